@@ -1,0 +1,16 @@
+#include <exception>
+#include <iostream>
+
+#include "app/chat_application.h"
+
+int main() {
+    try {
+        verantis::ChatApplication app(std::cin, std::cout);
+        app.run();
+    } catch (const std::exception& e) {
+        std::cout << "Critical Error: " << e.what() << std::endl;
+        return 1;
+    }
+    // A run whose output was lost did not succeed.
+    return std::cout.flush() ? 0 : 1;
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "records/atomic_file_writer.h"
+
+namespace verantis {
+
+// Entries are only ever appended. A deque keeps them in place as it grows, so
+// a long history costs no reallocation spikes and no spare capacity.
+template <typename T>
+class DataStore {
+public:
+    using List = std::deque<T>;
+
+    void add(T item) { messages.push_back(std::move(item)); }
+    std::size_t size() const { return messages.size(); }
+
+protected:
+    List messages;
+};
+
+// Words are runs of bytes other than the space character; tabs and bytes above
+// 127 are parts of words.
+inline std::int64_t countWordsIn(std::string_view text) {
+    // Counts word starts without a branch per byte, which keeps long
+    // histories cheap to count.
+    std::int64_t words = 0;
+    char previous = ' ';
+    for (const char current : text) {
+        words += static_cast<int>(current != ' ') & static_cast<int>(previous == ' ');
+        previous = current;
+    }
+    return words;
+}
+
+// The conversation of one run. Counting, listing and saving read the entries in
+// place: nothing appends while they run, since the chat's reply worker has
+// ended before the menu is used again.
+template <typename T>
+class ChatHistory : private DataStore<T> {
+public:
+    using typename DataStore<T>::List;
+
+    void addMessage(T entry) { this->add(std::move(entry)); }
+
+    List getAllMessages() const { return this->messages; }
+
+    std::int32_t getMessageCount() const { return clampToInt32(this->size()); }
+
+    std::int32_t getTotalWords() const {
+        return countWordsFrom(this->messages.begin(), this->messages.end());
+    }
+
+    // Words in the entries of `list` from `index` to the end; an index outside
+    // the list (a negative one included) gives 0.
+    static std::int32_t countWords(List list, std::int32_t index) {
+        if (static_cast<std::size_t>(index) >= list.size()) {
+            return 0;
+        }
+        return countWordsFrom(list.begin() + index, list.end());
+    }
+
+    void displayHistory(std::ostream& out) const {
+        out << "\nCHAT HISTORY:" << std::endl;
+        for (const T& msg : this->messages) {
+            out << msg << '\n';
+        }
+        out << "=================" << std::endl;
+    }
+
+    // Writes every entry, one per line, to `filename` + ".txt", replacing any
+    // earlier file only once the new one is complete. Reports on `out`; never
+    // throws.
+    void saveToFile(std::string filename, std::ostream& out) const {
+        try {
+            const std::string path = filename + ".txt";
+            AtomicFileWriter file(path);
+            if (!file.isOpen()) {
+                throw std::runtime_error("Cannot save conversation");
+            }
+            for (const T& msg : this->messages) {
+                file.write(msg);
+                file.write("\n");
+            }
+            if (!file.commit()) {
+                throw std::runtime_error("Cannot save conversation");
+            }
+            out << "Conversation saved to " << filename << ".txt" << std::endl;
+        } catch (const std::exception& e) {
+            out << "Error saving conversation: " << e.what() << std::endl;
+        }
+    }
+
+private:
+    template <typename Iterator>
+    static std::int32_t countWordsFrom(Iterator first, Iterator last) {
+        std::int64_t total = 0;
+        for (; first != last; ++first) {
+            total += countWordsIn(*first);
+        }
+        return clampToInt32(total);
+    }
+
+    template <typename Number>
+    static std::int32_t clampToInt32(Number value) {
+        constexpr auto largest = std::numeric_limits<std::int32_t>::max();
+        return value > static_cast<Number>(largest) ? largest : static_cast<std::int32_t>(value);
+    }
+};
+
+}  // namespace verantis

@@ -1,0 +1,147 @@
+#include "records/chat_history.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/support/scratch_dir.h"
+
+namespace verantis {
+namespace {
+
+using testing::ScratchDir;
+
+struct WordCase {
+    std::string entry;
+    std::int32_t words;
+};
+
+void PrintTo(const WordCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.entry); }
+
+class WordCount : public ::testing::TestWithParam<WordCase> {};
+
+TEST_P(WordCount, CountsRunsBetweenSpaces) {
+    ChatHistory<std::string> history;
+    history.addMessage(GetParam().entry);
+    EXPECT_EQ(history.getTotalWords(), GetParam().words);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WordCount,
+                         ::testing::Values(WordCase{"", 0}, WordCase{"     ", 0},
+                                           WordCase{"You: hello", 2},
+                                           WordCase{"You: hi  there", 3},
+                                           WordCase{"  leading and trailing  ", 3},
+                                           WordCase{"You: tab\tjoined", 2},
+                                           WordCase{"Bot : Your positive energy", 5},
+                                           WordCase{"\xC3\xA9t\xC3\xA9 \xFF", 2},
+                                           WordCase{std::string("a\0b c", 5), 2},
+                                           WordCase{"x", 1}));
+
+TEST(ChatHistory, EmptyHistory) {
+    ScratchDir scratch;
+    ChatHistory<std::string> history;
+    std::ostringstream out;
+    history.displayHistory(out);
+    history.saveToFile("empty", out);
+    EXPECT_EQ(out.str(),
+              "\nCHAT HISTORY:\n=================\nConversation saved to empty.txt\n");
+    EXPECT_EQ(ScratchDir::read("empty.txt"), "");
+    EXPECT_EQ(history.getMessageCount(), 0);
+    EXPECT_EQ(history.getTotalWords(), 0);
+}
+
+TEST(ChatHistory, ListsAndSavesEntriesInOrder) {
+    ScratchDir scratch;
+    ChatHistory<std::string> history;
+    history.addMessage("You: hello");
+    history.addMessage("Bot: Hello Ann! Nice to meet you! ");
+    history.addMessage("You: \xE4\xBD\xA0 \x01");
+    std::ostringstream out;
+    history.displayHistory(out);
+    EXPECT_EQ(out.str(),
+              "\nCHAT HISTORY:\nYou: hello\nBot: Hello Ann! Nice to meet you! \nYou: \xE4\xBD\xA0 "
+              "\x01\n=================\n");
+    EXPECT_EQ(history.getMessageCount(), 3);
+    EXPECT_EQ(history.getTotalWords(), 2 + 7 + 3);
+    EXPECT_EQ(history.getAllMessages().size(), 3U);
+
+    std::ostringstream saved;
+    history.saveToFile("", saved);
+    EXPECT_EQ(saved.str(), "Conversation saved to .txt\n");
+    EXPECT_EQ(ScratchDir::read(".txt"),
+              "You: hello\nBot: Hello Ann! Nice to meet you! \nYou: \xE4\xBD\xA0 \x01\n");
+}
+
+TEST(ChatHistory, SavingTwiceKeepsOnlySecondContent) {
+    ScratchDir scratch;
+    ChatHistory<std::string> history;
+    for (int i = 0; i < 5000; ++i) {
+        history.addMessage("You: a long line that makes the first file larger " +
+                           std::to_string(i));
+    }
+    std::ostringstream out;
+    history.saveToFile("log", out);
+    ChatHistory<std::string> shorter;
+    shorter.addMessage("You: short");
+    shorter.saveToFile("log", out);
+    EXPECT_EQ(ScratchDir::read("log.txt"), "You: short\n");
+    EXPECT_EQ(scratch.listing(), "log.txt\n");
+}
+
+TEST(ChatHistory, FileNameIsAPathButNeverCutShort) {
+    ScratchDir scratch;
+    std::filesystem::create_directory("logs");
+    std::filesystem::create_directory("taken.txt");
+    ScratchDir::write("a", "keep\n");
+    ChatHistory<std::string> history;
+    history.addMessage("You: hi");
+    std::ostringstream out;
+    history.saveToFile("logs/today", out);
+    history.saveToFile("missing/today", out);
+    history.saveToFile("taken", out);
+    history.saveToFile(std::string("a\0b", 3), out);
+    EXPECT_EQ(out.str(),
+              "Conversation saved to logs/today.txt\n"
+              "Error saving conversation: Cannot save conversation\n"
+              "Error saving conversation: Cannot save conversation\n"
+              "Error saving conversation: Cannot save conversation\n");
+    EXPECT_EQ(ScratchDir::read("logs/today.txt"), "You: hi\n");
+    EXPECT_EQ(ScratchDir::read("a"), "keep\n");
+    EXPECT_EQ(scratch.listing(), "a\nlogs\nlogs/today.txt\ntaken.txt\n");
+}
+
+TEST(ChatHistory, ReplacedFileKeepsItsPermissions) {
+    ScratchDir scratch;
+    ScratchDir::write("private.txt", "old\n");
+    std::filesystem::permissions("private.txt", std::filesystem::perms::owner_read |
+                                                    std::filesystem::perms::owner_write);
+    ChatHistory<std::string> history;
+    std::ostringstream out;
+    history.saveToFile("private", out);
+    EXPECT_EQ(std::filesystem::status("private.txt").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST(ChatHistory, CountWordsFromIndex) {
+    ChatHistory<std::string>::List list{"one two", "three", "", "four five six"};
+    const struct {
+        std::int32_t index;
+        std::int32_t words;
+    } cases[] = {{0, 6}, {1, 4}, {3, 3}, {4, 0}, {100, 0}, {-1, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ChatHistory<std::string>::countWords(list, c.index), c.words) << c.index;
+    }
+}
+
+TEST(ChatHistory, CountsAMillionEntriesWithoutDeepRecursion) {
+    ChatHistory<std::string> history;
+    for (int i = 0; i < 1'000'000; ++i) {
+        history.addMessage("You: two words");
+    }
+    EXPECT_EQ(history.getMessageCount(), 1'000'000);
+    EXPECT_EQ(history.getTotalWords(), 3'000'000);
+    EXPECT_EQ(ChatHistory<std::string>::countWords(history.getAllMessages(), 999'999), 3);
+}
+
+}  // namespace
+}  // namespace verantis

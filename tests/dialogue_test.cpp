@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/dialogue.h"
+#include "tests/support/scratch_dir.h"
+
+namespace verantis {
+namespace {
+
+using namespace verantis::testing;
+
+class Dialogue : public ::testing::Test {
+protected:
+    ScratchDir scratch;
+};
+
+const std::string statisticsAfterHello =
+    "\nSTATISTICS\nUser: Ann\nYour messages: 1\nTotal messages: 2\nTotal words: 9\n"
+    "Available bots: 2\n";
+
+TEST_F(Dialogue, StartAndExit) {
+    EXPECT_EQ(runSession("Ann\n6\n"), opening("Ann") + menu + thanks);
+    EXPECT_EQ(scratch.listing(), "");
+}
+
+TEST_F(Dialogue, EmptyNameIsGuestAndSpacesAreKept) {
+    ScratchDir::write("Guest_data.txt", "Guest\n5\n");
+    EXPECT_EQ(runSession("\n6\n"),
+              opening("Guest", "Welcome back! Previous messages: 5\n") + menu + thanks);
+    EXPECT_EQ(runSession("   \n6\n"), opening("   ") + menu + thanks);
+}
+
+TEST_F(Dialogue, SavedCountComesBackInTheNextRun) {
+    const std::string first = runSession("Ann Lee\n1\n1\nhello\nbye\nI am sad\nquit\n\n5\n\n6\n");
+    EXPECT_NE(first.find("User data saved!\n"), std::string::npos);
+    EXPECT_EQ(ScratchDir::read("Ann Lee_data.txt"), "Ann Lee\n3\n");
+    EXPECT_EQ(runSession("Ann Lee\n3\n\n6\n"),
+              opening("Ann Lee", "Welcome back! Previous messages: 3\n") + menu +
+                  "\nSTATISTICS\nUser: Ann Lee\nYour messages: 3\nTotal messages: 0\n"
+                  "Total words: 0\nAvailable bots: 2\n" +
+                  pausePrompt + menu + thanks);
+}
+
+TEST_F(Dialogue, MenuEntriesWithoutChat) {
+    const std::string emptyHistory = "\nCHAT HISTORY:\n=================\n";
+    EXPECT_EQ(runSession("Ann\n2\n\n3\n\n4\nnotes\n\n5\n\n6\n"),
+              opening("Ann") + menu + emptyHistory + pausePrompt + menu +
+                  "\nSTATISTICS\nUser: Ann\nYour messages: 0\nTotal messages: 0\nTotal "
+                  "words: 0\nAvailable bots: 2\n" +
+                  pausePrompt + menu + "Enter filename: Conversation saved to notes.txt\n" +
+                  pausePrompt + menu + "User data saved!\n" + pausePrompt + menu + thanks);
+    EXPECT_EQ(ScratchDir::read("notes.txt"), "");
+    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), "Ann\n0\n");
+}
+
+struct MenuInputCase {
+    const char* what;
+    std::string input;
+    std::string expectedAfterFirstMenu;
+};
+
+void PrintTo(const MenuInputCase& c, std::ostream* os) { *os << c.what; }
+
+class MenuInput : public Dialogue, public ::testing::WithParamInterface<MenuInputCase> {};
+
+TEST_P(MenuInput, IsReadAsTheDialogueSays) {
+    EXPECT_EQ(runSession("Ann\n" + GetParam().input),
+              opening("Ann") + menu + GetParam().expectedAfterFirstMenu);
+}
+
+const std::string invalidThenExit = "Invalid choice!\n" + pausePrompt + menu + thanks;
+const std::string statistics =
+    "\nSTATISTICS\nUser: Ann\nYour messages: 0\nTotal messages: 0\nTotal words: 0\n"
+    "Available bots: 2\n";
+const std::string listing = "\nCHAT HISTORY:\n=================\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MenuInput,
+    ::testing::Values(
+        MenuInputCase{"zero", "0\n\n6\n", invalidThenExit},
+        MenuInputCase{"seven", "7\n\n6\n", invalidThenExit},
+        MenuInputCase{"minus_one", "-1\n\n6\n", invalidThenExit},
+        MenuInputCase{"letters", "abc\n\n6\n", invalidThenExit},
+        MenuInputCase{"sign_alone", "+\n\n6\n", invalidThenExit},
+        MenuInputCase{"past_32_bits", "99999999999\n\n6\n", invalidThenExit},
+        MenuInputCase{"just_past_32_bits", "2147483648\n\n6\n", invalidThenExit},
+        MenuInputCase{"below_32_bits", "-2147483649\n\n6\n", invalidThenExit},
+        MenuInputCase{"high_bytes", "\xC3\xA9\n\n6\n", invalidThenExit},
+        MenuInputCase{"nul_byte", std::string("\0\n\n6\n", 4), invalidThenExit},
+        MenuInputCase{"blank_lines_then_number", "\n\n   \n\t6\n", thanks},
+        MenuInputCase{"space_then_three", " 3\n\n6\n", statistics + pausePrompt + menu + thanks},
+        MenuInputCase{"plus_three", "+3\n\n6\n", statistics + pausePrompt + menu + thanks},
+        MenuInputCase{"two_x_satisfies_pause", "2x\n6\n", listing + pausePrompt + menu + thanks},
+        MenuInputCase{"six_trailing", "6abc\n", thanks},
+        MenuInputCase{"four_space_saves_dot_txt", "4 \n\n6\n",
+                      "Enter filename: Conversation saved to .txt\n" + pausePrompt + menu +
+                          thanks},
+        MenuInputCase{"empty_file_name", "4\n\n\n6\n",
+                      "Enter filename: Conversation saved to .txt\n" + pausePrompt + menu +
+                          thanks},
+        MenuInputCase{"last_line_without_line_end", "6", thanks},
+        MenuInputCase{"number_then_end", "2", listing + pausePrompt}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct EndCase {
+    const char* what;
+    std::string input;
+    std::string expected;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.what; }
+
+class EndOfInputAt : public Dialogue, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(EndOfInputAt, EndsTheRunQuietly) {
+    EXPECT_EQ(runSession(GetParam().input), GetParam().expected);
+    EXPECT_EQ(scratch.listing(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prompts, EndOfInputAt,
+    ::testing::Values(
+        EndCase{"name", "", banner + namePrompt},
+        EndCase{"name_without_line_end", "Ann", opening("Ann") + menu},
+        EndCase{"menu", "Ann\n", opening("Ann") + menu},
+        EndCase{"menu_after_spaces", "Ann\n   \n", opening("Ann") + menu},
+        EndCase{"pause", "Ann\n2\n", opening("Ann") + menu + listing + pausePrompt},
+        EndCase{"file_name", "Ann\n4\n", opening("Ann") + menu + "Enter filename: "},
+        EndCase{"bot_choice", "Ann\n1\n", opening("Ann") + menu + botChoices},
+        EndCase{"chat_line", "Ann\n1\n1\n",
+                opening("Ann") + menu + botChoices + chatHeader("FriendlyBot") + "You: "}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(Dialogue, HelloToFriendlyBotThenStatistics) {
+    EXPECT_EQ(runSession("Ann\n1\n1\nhello\nquit\n\n3\n\n2\n\n6\n"),
+              opening("Ann") + menu + botChoices + chatHeader("FriendlyBot") +
+                  "You: Bot: Hello Ann! Nice to meet you! \nYou: " + pausePrompt + menu +
+                  statisticsAfterHello + pausePrompt + menu +
+                  "\nCHAT HISTORY:\nYou: hello\nBot: Hello Ann! Nice to meet you! \n"
+                  "=================\n" +
+                  pausePrompt + menu + thanks);
+}
+
+struct BotChoiceCase {
+    const char* what;
+    std::string entry;
+};
+
+void PrintTo(const BotChoiceCase& c, std::ostream* os) { *os << c.what; }
+
+class BadBotChoice : public Dialogue, public ::testing::WithParamInterface<BotChoiceCase> {};
+
+TEST_P(BadBotChoice, ReportsAndPauseWaitsForFreshEnter) {
+    EXPECT_EQ(runSession("Ann\n1\n" + GetParam().entry + "\n\n6\n"),
+              opening("Ann") + menu + botChoices + "Error: Invalid bot choice\n" + pausePrompt +
+                  menu + thanks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadBotChoice,
+                         ::testing::Values(BotChoiceCase{"zero", "0"}, BotChoiceCase{"three", "3"},
+                                           BotChoiceCase{"minus_one", "-1"},
+                                           BotChoiceCase{"letter", "x"},
+                                           BotChoiceCase{"letters_after_spaces", "  xyz 1"},
+                                           BotChoiceCase{"past_32_bits", "4294967297"},
+                                           BotChoiceCase{"largest", "2147483647"}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(Dialogue, BotPromptSkipsBlankLinesAndDiscardsOneCharacter) {
+    // "2ab": the a is discarded and b is the first chat line.
+    EXPECT_EQ(withGeneralRepliesMarked(runSession("Ann\n1\n\n\n2ab\nquit\n\n6\n")),
+              opening("Ann") + menu + botChoices + chatHeader("SmartBot") +
+                  "You: Bot: I'm analyzing your message... <general>\nYou: " + pausePrompt +
+                  menu + thanks);
+    // "1x": only the line end is left, read as an empty first line.
+    EXPECT_EQ(runSession("Ann\n1\n1x\nquit\n\n6\n"),
+              opening("Ann") + menu + botChoices + chatHeader("FriendlyBot") + "You: You: " +
+                  pausePrompt + menu + thanks);
+}
+
+TEST_F(Dialogue, OnlyExactQuitLeavesAndEmptyLinesAreSkipped) {
+    const std::string output = withGeneralRepliesMarked(
+        runSession("Ann\n1\n1\nQuit\n quit\nquit \n\n   \nquit\n\n2\n\n3\n\n6\n"));
+    const std::string general = "Bot: <general>\n";
+    const std::string untilStatistics =
+        opening("Ann") + menu + botChoices + chatHeader("FriendlyBot") + "You: " + general +
+        "You: " + general + "You: " + general + "You: You: " + general + "You: " + pausePrompt +
+        menu + "\nCHAT HISTORY:\nYou: Quit\n" + general + "You:  quit\n" + general +
+        "You: quit \n" + general + "You:    \n" + general + "=================\n" +
+        pausePrompt + menu;
+    EXPECT_EQ(output.substr(0, untilStatistics.size()), untilStatistics);
+    EXPECT_NE(output.find("\nSTATISTICS\nUser: Ann\nYour messages: 4\nTotal messages: 8\n",
+                          untilStatistics.size()),
+              std::string::npos)
+        << output;
+}
+
+TEST_F(Dialogue, SecondChatKeepsEarlierHistory) {
+    const std::string output =
+        runSession("Ann\n1\n1\nhello\nquit\n\n1\n2\nhappy\nquit\n\n2\n\n6\n");
+    EXPECT_NE(output.find("\nCHAT HISTORY:\nYou: hello\nBot: Hello Ann! Nice to meet you! \n"
+                          "You: happy\nBot : Your positive energy is inspiring! Keep it up!\n"
+                          "=================\n"),
+              std::string::npos)
+        << output;
+}
+
+TEST_F(Dialogue, ConversationFileHoldsBothSides) {
+    runSession("Ann\n1\n1\nhello\ngreat\nquit\n\n4\nlog\n\n6\n");
+    EXPECT_EQ(ScratchDir::read("log.txt"),
+              "You: hello\nBot: Hello Ann! Nice to meet you! \nYou: great\n"
+              "Bot : That's wonderful! I'm so happy for you! \n");
+}
+
+}  // namespace
+}  // namespace verantis

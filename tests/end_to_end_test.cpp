@@ -1,0 +1,152 @@
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "tests/support/child_process.h"
+#include "tests/support/dialogue.h"
+#include "tests/support/scratch_dir.h"
+
+namespace verantis {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace verantis::testing;
+
+// Generous: only a hang should ever reach it, even under valgrind.
+constexpr auto patience = 30s;
+
+class EndToEnd : public ::testing::Test {
+protected:
+    ChildProcess start(ChildProcess::Options options = {}) {
+        options.workingDir = scratch.path().string();
+        return ChildProcess(std::move(options));
+    }
+
+    // Types each line only once the prompt before it is on the screen.
+    static void converse(ChildProcess& program,
+                         std::initializer_list<std::pair<const char*, const char*>> steps) {
+        std::size_t seen = 0;
+        for (const auto& [prompt, line] : steps) {
+            ASSERT_TRUE(program.waitFor(prompt, patience, seen))
+                << "prompt not shown: " << prompt << "\n" << program.output();
+            seen = program.output().size();
+            program.send(line);
+        }
+    }
+
+    ScratchDir scratch;
+};
+
+TEST_F(EndToEnd, WholeSessionPromptsVisibleBeforeInputAndReplyAfterPause) {
+    ChildProcess program = start();
+    converse(program, {{"Enter your name: ", "Ann\n"},
+                       {"Choose (1-6): ", "1\n"},
+                       {"Select (1-2): ", "1\n"},
+                       {"You: ", "hello\n"}});
+    const auto sent = std::chrono::steady_clock::now();
+    const std::string reply = "Bot: Hello Ann! Nice to meet you! \n";
+    ASSERT_TRUE(program.waitFor(reply, patience)) << program.output();
+    const auto elapsed = std::chrono::steady_clock::now() - sent;
+    EXPECT_GE(elapsed, 500ms);
+    EXPECT_LT(elapsed, patience);
+    converse(program, {{"You: ", "quit\n"},
+                       {"Press Enter to continue...", "\n"},
+                       {"Choose (1-6): ", "3\n"},
+                       {"Press Enter to continue...", "\n"},
+                       {"Choose (1-6): ", "4\n"},
+                       {"Enter filename: ", "log\n"},
+                       {"Press Enter to continue...", "\n"},
+                       {"Choose (1-6): ", "5\n"},
+                       {"Press Enter to continue...", "\n"},
+                       {"Choose (1-6): ", "6\n"}});
+    EXPECT_EQ(program.finish(), 0);
+    EXPECT_EQ(program.output(),
+              opening("Ann") + menu + botChoices + chatHeader("FriendlyBot") + "You: " + reply +
+                  "You: " + pausePrompt + menu +
+                  "\nSTATISTICS\nUser: Ann\nYour messages: 1\nTotal messages: 2\nTotal words: "
+                  "9\nAvailable bots: 2\n" +
+                  pausePrompt + menu + "Enter filename: Conversation saved to log.txt\n" +
+                  pausePrompt + menu + "User data saved!\n" + pausePrompt + menu + thanks);
+    EXPECT_EQ(ScratchDir::read(scratch.path() / "log.txt"),
+              "You: hello\nBot: Hello Ann! Nice to meet you! \n");
+    EXPECT_EQ(ScratchDir::read(scratch.path() / "Ann_data.txt"), "Ann\n1\n");
+}
+
+TEST_F(EndToEnd, EveryReplyWaitsForThePause) {
+    ChildProcess program = start();
+    converse(program, {{"Enter your name: ", "Bo\n"},
+                       {"Choose (1-6): ", "1\n"},
+                       {"Select (1-2): ", "2\n"}});
+    for (const char* line : {"hello\n", "why?\n", "great\n"}) {
+        ASSERT_TRUE(program.waitFor("You: ", patience, program.output().size() - 5));
+        const std::size_t before = program.output().size();
+        const auto sent = std::chrono::steady_clock::now();
+        program.send(line);
+        ASSERT_TRUE(program.waitFor("\n", patience, before)) << program.output();
+        EXPECT_GE(std::chrono::steady_clock::now() - sent, 500ms) << line;
+        EXPECT_EQ(program.output().compare(before, 3, "Bot"), 0) << program.output();
+    }
+    program.send("quit\n\n6\n");
+    EXPECT_EQ(program.finish(), 0);
+}
+
+TEST_F(EndToEnd, EndOfInputEndsWithStatusZeroAndSavesNothing) {
+    ChildProcess program = start();
+    ASSERT_TRUE(program.waitFor("Enter your name: ", patience));
+    program.send("Ann\n1\n1\nhello\n");
+    EXPECT_EQ(program.finish(), 0);
+    EXPECT_EQ(scratch.listing(), "");
+}
+
+TEST_F(EndToEnd, SaveOntoAFolderFailsAndTheDialogueGoesOn) {
+    std::filesystem::create_directory(scratch.path() / "taken.txt");
+    std::filesystem::create_directory(scratch.path() / "Ann_data.txt");
+    ChildProcess program = start();
+    program.send("Ann\n4\ntaken\n\n5\n\n6\n");
+    EXPECT_EQ(program.finish(), 0);
+    EXPECT_EQ(program.output(), opening("Ann", "Welcome back! Previous messages: 0\n") + menu +
+                                    "Enter filename: Error saving conversation: Cannot save "
+                                    "conversation\n" +
+                                    pausePrompt + menu + " Error saving: Cannot save file\n" +
+                                    pausePrompt + menu + thanks);
+    EXPECT_EQ(scratch.listing(), "Ann_data.txt\ntaken.txt\n");
+}
+
+TEST_F(EndToEnd, FailedWriteKeepsEarlierFilesAndLeavesNoTemporaryFile) {
+    ScratchDir::write(scratch.path() / "log.txt", "earlier conversation\n");
+    ScratchDir::write(scratch.path() / "Ann_data.txt", "Ann\n41\n");
+    ChildProcess::Options options;
+    options.beforeExec = [] {
+        const rlimit noFileGrowth{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &noFileGrowth);
+        std::signal(SIGXFSZ, SIG_IGN);
+    };
+    ChildProcess program = start(options);
+    program.send("Ann\n1\n1\nhello\nquit\n\n4\nlog\n\n5\n\n6\n");
+    EXPECT_EQ(program.finish(), 0);
+    const std::string& output = program.output();
+    EXPECT_NE(output.find("Welcome back! Previous messages: 41\n"), std::string::npos);
+    EXPECT_NE(output.find("Enter filename: Error saving conversation: Cannot save conversation\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find(" Error saving: Cannot save file\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("saved"), std::string::npos) << output;
+    EXPECT_EQ(ScratchDir::read(scratch.path() / "log.txt"), "earlier conversation\n");
+    EXPECT_EQ(ScratchDir::read(scratch.path() / "Ann_data.txt"), "Ann\n41\n");
+    EXPECT_EQ(scratch.listing(), "Ann_data.txt\nlog.txt\n");
+}
+
+TEST_F(EndToEnd, SavesIntoAChosenFolder) {
+    std::filesystem::create_directory(scratch.path() / "logs");
+    ChildProcess program = start();
+    program.send("Ann\n1\n2\ngreat\nquit\n\n4\nlogs/today\n\n6\n");
+    EXPECT_EQ(program.finish(), 0);
+    EXPECT_NE(program.output().find("Conversation saved to logs/today.txt\n"), std::string::npos);
+    EXPECT_EQ(ScratchDir::read(scratch.path() / "logs/today.txt"),
+              "You: great\nBot : Your positive energy is inspiring! Keep it up!\n");
+}
+
+}  // namespace
+}  // namespace verantis
