@@ -19,7 +19,7 @@ namespace verantis {
 // statistics. All dialogue goes through the streams it is given; the pause
 // before each bot reply is injected so that tests can run at full speed.
 class ChatApplication {
-public:
+  public:
     ChatApplication(std::istream& in, std::ostream& out,
                     std::chrono::milliseconds replyPause = std::chrono::milliseconds(500));
 
@@ -31,7 +31,7 @@ public:
     // dialogue escape.
     void run();
 
-private:
+  private:
     void initializeBots();
     void displayWelcome();
     void setupUser();

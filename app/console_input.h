@@ -17,7 +17,7 @@ struct EndOfInput {};
 // flushed before each read, so a prompt without a line end is visible while
 // the program waits.
 class ConsoleInput {
-public:
+  public:
     ConsoleInput(std::istream& in, std::ostream& out) : in(in), out(out) {}
 
     // Everything up to the next newline, which is consumed and not kept. A
@@ -33,7 +33,7 @@ public:
     // Reads and discards one character, whatever it is.
     void waitForEnter();
 
-private:
+  private:
     std::istream& in;
     std::ostream& out;
 };

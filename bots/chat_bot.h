@@ -14,7 +14,7 @@ namespace verantis {
 // into categories, and the general replies. A bot is not safe for overlapping
 // use: even the keyword test may add to its table.
 class ChatBot {
-public:
+  public:
     using KeywordTable = std::map<std::string, std::vector<std::string>>;
 
     explicit ChatBot(std::string name);
@@ -38,7 +38,7 @@ public:
 
     const KeywordTable& getKeywords() const { return keywords; }
 
-private:
+  private:
     void initializeKeywords();
     void initializeResponses();
 

@@ -5,7 +5,7 @@
 namespace verantis {
 
 class FriendlyBot : public ChatBot {
-public:
+  public:
     FriendlyBot();
     std::unique_ptr<Response> generateResponse(std::string input, User& user) override;
 };

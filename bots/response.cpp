@@ -2,8 +2,12 @@
 
 namespace verantis {
 
-std::string TextResponse::format() const { return "Bot: " + text; }
+std::string TextResponse::format() const {
+    return "Bot: " + text;
+}
 
-std::string HappyResponse::format() const { return "Bot : " + text; }
+std::string HappyResponse::format() const {
+    return "Bot : " + text;
+}
 
 }  // namespace verantis

@@ -7,7 +7,7 @@ namespace verantis {
 // A bot's reply. Its kind decides how it is shown: the line that is printed
 // and recorded is a prefix followed by the text, with nothing trimmed.
 class Response {
-public:
+  public:
     explicit Response(std::string text) : text(std::move(text)) {}
     virtual ~Response() = default;
 
@@ -16,20 +16,20 @@ public:
 
     virtual std::string format() const = 0;
 
-protected:
+  protected:
     const std::string text;
 };
 
 // Shown as "Bot: " followed by the text.
 class TextResponse : public Response {
-public:
+  public:
     using Response::Response;
     std::string format() const override;
 };
 
 // The reply to a happy line, shown as "Bot : " followed by the text.
 class HappyResponse : public Response {
-public:
+  public:
     using Response::Response;
     std::string format() const override;
 };

@@ -5,7 +5,7 @@
 namespace verantis {
 
 class SmartBot : public ChatBot {
-public:
+  public:
     SmartBot();
     std::unique_ptr<Response> generateResponse(std::string input, User& user) override;
 };

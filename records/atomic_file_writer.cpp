@@ -50,7 +50,9 @@ AtomicFileWriter::AtomicFileWriter(std::string target) : targetPath(std::move(ta
     buffer.reserve(bufferLimit);
 }
 
-AtomicFileWriter::~AtomicFileWriter() { discard(); }
+AtomicFileWriter::~AtomicFileWriter() {
+    discard();
+}
 
 void AtomicFileWriter::write(std::string_view bytes) {
     if (fd < 0 || failed) {

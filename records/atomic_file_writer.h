@@ -10,7 +10,7 @@ namespace verantis {
 // file or the complete new one; after any failure the old file is untouched and
 // the temporary file is gone.
 class AtomicFileWriter {
-public:
+  public:
     // Creates the temporary file; isOpen() tells whether that worked. A path
     // holding a NUL byte is refused, since no file could carry that name.
     explicit AtomicFileWriter(std::string targetPath);
@@ -28,7 +28,7 @@ public:
     // any step failed, in which case the target is as it was before.
     bool commit();
 
-private:
+  private:
     bool flushBuffer();
     void writeOut(std::string_view bytes);
     void discard();

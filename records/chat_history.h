@@ -17,13 +17,13 @@ namespace verantis {
 // a long history costs no reallocation spikes and no spare capacity.
 template <typename T>
 class DataStore {
-public:
+  public:
     using List = std::deque<T>;
 
     void add(T item) { messages.push_back(std::move(item)); }
     std::size_t size() const { return messages.size(); }
 
-protected:
+  protected:
     List messages;
 };
 
@@ -46,7 +46,7 @@ inline std::int64_t countWordsIn(std::string_view text) {
 // ended before the menu is used again.
 template <typename T>
 class ChatHistory : private DataStore<T> {
-public:
+  public:
     using typename DataStore<T>::List;
 
     void addMessage(T entry) { this->add(std::move(entry)); }
@@ -99,7 +99,7 @@ public:
         }
     }
 
-private:
+  private:
     template <typename Iterator>
     static std::int32_t countWordsFrom(Iterator first, Iterator last) {
         std::int64_t total = 0;

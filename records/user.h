@@ -10,7 +10,7 @@ namespace verantis {
 // for that name, kept across runs in "<name>_data.txt": the name on line 1, the
 // count on line 2.
 class User {
-public:
+  public:
     explicit User(std::string name);
 
     std::string getName() const { return name; }
@@ -27,7 +27,7 @@ public:
     // outcome on `out`. Never throws; a failed save leaves the old file intact.
     void saveUserData(std::ostream& out) const;
 
-private:
+  private:
     // Empty when the name cannot form a file name ('/' or NUL inside).
     std::string dataFilePath() const;
 

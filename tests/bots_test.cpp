@@ -98,7 +98,8 @@ TEST(ChatBot, ReplyUsesTheNameAtCallTimeAndCountsEveryCall) {
     User max("Max Power");
     FriendlyBot friendly;
     SmartBot smart;
-    EXPECT_EQ(friendly.generateResponse("hi", max)->format(), "Bot: Hello Max Power! Nice to meet you! ");
+    EXPECT_EQ(friendly.generateResponse("hi", max)->format(),
+              "Bot: Hello Max Power! Nice to meet you! ");
     EXPECT_EQ(smart.generateResponse("great", max)->format(),
               "Bot : Your positive energy is inspiring! Keep it up!");
     EXPECT_EQ(max.getMessageCount(), 2);
@@ -110,12 +111,18 @@ TEST(ChatBot, KeywordTestIsCaseFoldedSubstringSearch) {
         const char* category;
         bool expected;
     } cases[] = {
-        {"HELLO THERE", "greeting", true}, {"This is fine", "greeting", true},
-        {"show", "question", true},        {"goodbye", "happy", true},
-        {"badge", "sad", true},            {"good  morning", "greeting", false},
-        {"Good Morning", "greeting", true}, {"", "greeting", false},
-        {"\xC8\xC9LLO", "greeting", false}, {"WHY?!", "question", true},
-        {"h e l l o", "greeting", false},  {"SEE YOU", "farewell", true},
+        {"HELLO THERE", "greeting", true},
+        {"This is fine", "greeting", true},
+        {"show", "question", true},
+        {"goodbye", "happy", true},
+        {"badge", "sad", true},
+        {"good  morning", "greeting", false},
+        {"Good Morning", "greeting", true},
+        {"", "greeting", false},
+        {"\xC8\xC9LLO", "greeting", false},
+        {"WHY?!", "question", true},
+        {"h e l l o", "greeting", false},
+        {"SEE YOU", "farewell", true},
     };
     FriendlyBot bot;
     for (const auto& c : cases) {
@@ -126,7 +133,10 @@ TEST(ChatBot, KeywordTestIsCaseFoldedSubstringSearch) {
 
 TEST(ChatBot, OnlyAsciiLettersAreFolded) {
     FriendlyBot bot;
-    EXPECT_FALSE(bot.containsKeyword("\xC8" "ELLO", "greeting"));
+    EXPECT_FALSE(
+        bot.containsKeyword("\xC8"
+                            "ELLO",
+                            "greeting"));
     EXPECT_TRUE(bot.containsKeyword("\xC8HELLO\xFF", "greeting"));
 }
 

@@ -16,7 +16,9 @@ struct WordCase {
     std::int32_t words;
 };
 
-void PrintTo(const WordCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.entry); }
+void PrintTo(const WordCase& c, std::ostream* os) {
+    *os << ::testing::PrintToString(c.entry);
+}
 
 class WordCount : public ::testing::TestWithParam<WordCase> {};
 
@@ -26,16 +28,13 @@ TEST_P(WordCount, CountsRunsBetweenSpaces) {
     EXPECT_EQ(history.getTotalWords(), GetParam().words);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WordCount,
-                         ::testing::Values(WordCase{"", 0}, WordCase{"     ", 0},
-                                           WordCase{"You: hello", 2},
-                                           WordCase{"You: hi  there", 3},
-                                           WordCase{"  leading and trailing  ", 3},
-                                           WordCase{"You: tab\tjoined", 2},
-                                           WordCase{"Bot : Your positive energy", 5},
-                                           WordCase{"\xC3\xA9t\xC3\xA9 \xFF", 2},
-                                           WordCase{std::string("a\0b c", 5), 2},
-                                           WordCase{"x", 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WordCount,
+    ::testing::Values(WordCase{"", 0}, WordCase{"     ", 0}, WordCase{"You: hello", 2},
+                      WordCase{"You: hi  there", 3}, WordCase{"  leading and trailing  ", 3},
+                      WordCase{"You: tab\tjoined", 2}, WordCase{"Bot : Your positive energy", 5},
+                      WordCase{"\xC3\xA9t\xC3\xA9 \xFF", 2}, WordCase{std::string("a\0b c", 5), 2},
+                      WordCase{"x", 1}));
 
 TEST(ChatHistory, EmptyHistory) {
     ScratchDir scratch;
@@ -43,8 +42,7 @@ TEST(ChatHistory, EmptyHistory) {
     std::ostringstream out;
     history.displayHistory(out);
     history.saveToFile("empty", out);
-    EXPECT_EQ(out.str(),
-              "\nCHAT HISTORY:\n=================\nConversation saved to empty.txt\n");
+    EXPECT_EQ(out.str(), "\nCHAT HISTORY:\n=================\nConversation saved to empty.txt\n");
     EXPECT_EQ(ScratchDir::read("empty.txt"), "");
     EXPECT_EQ(history.getMessageCount(), 0);
     EXPECT_EQ(history.getTotalWords(), 0);
@@ -113,8 +111,8 @@ TEST(ChatHistory, FileNameIsAPathButNeverCutShort) {
 TEST(ChatHistory, ReplacedFileKeepsItsPermissions) {
     ScratchDir scratch;
     ScratchDir::write("private.txt", "old\n");
-    std::filesystem::permissions("private.txt", std::filesystem::perms::owner_read |
-                                                    std::filesystem::perms::owner_write);
+    std::filesystem::permissions(
+        "private.txt", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     ChatHistory<std::string> history;
     std::ostringstream out;
     history.saveToFile("private", out);

@@ -9,7 +9,7 @@ namespace {
 using namespace verantis::testing;
 
 class Dialogue : public ::testing::Test {
-protected:
+  protected:
     ScratchDir scratch;
 };
 
@@ -58,7 +58,9 @@ struct MenuInputCase {
     std::string expectedAfterFirstMenu;
 };
 
-void PrintTo(const MenuInputCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const MenuInputCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class MenuInput : public Dialogue, public ::testing::WithParamInterface<MenuInputCase> {};
 
@@ -92,11 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
         MenuInputCase{"two_x_satisfies_pause", "2x\n6\n", listing + pausePrompt + menu + thanks},
         MenuInputCase{"six_trailing", "6abc\n", thanks},
         MenuInputCase{"four_space_saves_dot_txt", "4 \n\n6\n",
-                      "Enter filename: Conversation saved to .txt\n" + pausePrompt + menu +
-                          thanks},
+                      "Enter filename: Conversation saved to .txt\n" + pausePrompt + menu + thanks},
         MenuInputCase{"empty_file_name", "4\n\n\n6\n",
-                      "Enter filename: Conversation saved to .txt\n" + pausePrompt + menu +
-                          thanks},
+                      "Enter filename: Conversation saved to .txt\n" + pausePrompt + menu + thanks},
         MenuInputCase{"last_line_without_line_end", "6", thanks},
         MenuInputCase{"number_then_end", "2", listing + pausePrompt}),
     [](const auto& info) { return std::string(info.param.what); });
@@ -107,7 +107,9 @@ struct EndCase {
     std::string expected;
 };
 
-void PrintTo(const EndCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class EndOfInputAt : public Dialogue, public ::testing::WithParamInterface<EndCase> {};
 
@@ -118,16 +120,16 @@ TEST_P(EndOfInputAt, EndsTheRunQuietly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Prompts, EndOfInputAt,
-    ::testing::Values(
-        EndCase{"name", "", banner + namePrompt},
-        EndCase{"name_without_line_end", "Ann", opening("Ann") + menu},
-        EndCase{"menu", "Ann\n", opening("Ann") + menu},
-        EndCase{"menu_after_spaces", "Ann\n   \n", opening("Ann") + menu},
-        EndCase{"pause", "Ann\n2\n", opening("Ann") + menu + listing + pausePrompt},
-        EndCase{"file_name", "Ann\n4\n", opening("Ann") + menu + "Enter filename: "},
-        EndCase{"bot_choice", "Ann\n1\n", opening("Ann") + menu + botChoices},
-        EndCase{"chat_line", "Ann\n1\n1\n",
-                opening("Ann") + menu + botChoices + chatHeader("FriendlyBot") + "You: "}),
+    ::testing::Values(EndCase{"name", "", banner + namePrompt},
+                      EndCase{"name_without_line_end", "Ann", opening("Ann") + menu},
+                      EndCase{"menu", "Ann\n", opening("Ann") + menu},
+                      EndCase{"menu_after_spaces", "Ann\n   \n", opening("Ann") + menu},
+                      EndCase{"pause", "Ann\n2\n", opening("Ann") + menu + listing + pausePrompt},
+                      EndCase{"file_name", "Ann\n4\n", opening("Ann") + menu + "Enter filename: "},
+                      EndCase{"bot_choice", "Ann\n1\n", opening("Ann") + menu + botChoices},
+                      EndCase{"chat_line", "Ann\n1\n1\n",
+                              opening("Ann") + menu + botChoices + chatHeader("FriendlyBot") +
+                                  "You: "}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Dialogue, HelloToFriendlyBotThenStatistics) {
@@ -145,7 +147,9 @@ struct BotChoiceCase {
     std::string entry;
 };
 
-void PrintTo(const BotChoiceCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const BotChoiceCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class BadBotChoice : public Dialogue, public ::testing::WithParamInterface<BotChoiceCase> {};
 
@@ -168,12 +172,12 @@ TEST_F(Dialogue, BotPromptSkipsBlankLinesAndDiscardsOneCharacter) {
     // "2ab": the a is discarded and b is the first chat line.
     EXPECT_EQ(withGeneralRepliesMarked(runSession("Ann\n1\n\n\n2ab\nquit\n\n6\n")),
               opening("Ann") + menu + botChoices + chatHeader("SmartBot") +
-                  "You: Bot: I'm analyzing your message... <general>\nYou: " + pausePrompt +
-                  menu + thanks);
+                  "You: Bot: I'm analyzing your message... <general>\nYou: " + pausePrompt + menu +
+                  thanks);
     // "1x": only the line end is left, read as an empty first line.
     EXPECT_EQ(runSession("Ann\n1\n1x\nquit\n\n6\n"),
-              opening("Ann") + menu + botChoices + chatHeader("FriendlyBot") + "You: You: " +
-                  pausePrompt + menu + thanks);
+              opening("Ann") + menu + botChoices + chatHeader("FriendlyBot") +
+                  "You: You: " + pausePrompt + menu + thanks);
 }
 
 TEST_F(Dialogue, OnlyExactQuitLeavesAndEmptyLinesAreSkipped) {
@@ -184,8 +188,8 @@ TEST_F(Dialogue, OnlyExactQuitLeavesAndEmptyLinesAreSkipped) {
         opening("Ann") + menu + botChoices + chatHeader("FriendlyBot") + "You: " + general +
         "You: " + general + "You: " + general + "You: You: " + general + "You: " + pausePrompt +
         menu + "\nCHAT HISTORY:\nYou: Quit\n" + general + "You:  quit\n" + general +
-        "You: quit \n" + general + "You:    \n" + general + "=================\n" +
-        pausePrompt + menu;
+        "You: quit \n" + general + "You:    \n" + general + "=================\n" + pausePrompt +
+        menu;
     EXPECT_EQ(output.substr(0, untilStatistics.size()), untilStatistics);
     EXPECT_NE(output.find("\nSTATISTICS\nUser: Ann\nYour messages: 4\nTotal messages: 8\n",
                           untilStatistics.size()),

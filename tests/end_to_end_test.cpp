@@ -18,7 +18,7 @@ using namespace verantis::testing;
 constexpr auto patience = 30s;
 
 class EndToEnd : public ::testing::Test {
-protected:
+  protected:
     ChildProcess start(ChildProcess::Options options = {}) {
         options.workingDir = scratch.path().string();
         return ChildProcess(std::move(options));
@@ -30,7 +30,8 @@ protected:
         std::size_t seen = 0;
         for (const auto& [prompt, line] : steps) {
             ASSERT_TRUE(program.waitFor(prompt, patience, seen))
-                << "prompt not shown: " << prompt << "\n" << program.output();
+                << "prompt not shown: " << prompt << "\n"
+                << program.output();
             seen = program.output().size();
             program.send(line);
         }
@@ -76,9 +77,8 @@ TEST_F(EndToEnd, WholeSessionPromptsVisibleBeforeInputAndReplyAfterPause) {
 
 TEST_F(EndToEnd, EveryReplyWaitsForThePause) {
     ChildProcess program = start();
-    converse(program, {{"Enter your name: ", "Bo\n"},
-                       {"Choose (1-6): ", "1\n"},
-                       {"Select (1-2): ", "2\n"}});
+    converse(program,
+             {{"Enter your name: ", "Bo\n"}, {"Choose (1-6): ", "1\n"}, {"Select (1-2): ", "2\n"}});
     for (const char* line : {"hello\n", "why?\n", "great\n"}) {
         ASSERT_TRUE(program.waitFor("You: ", patience, program.output().size() - 5));
         const std::size_t before = program.output().size();

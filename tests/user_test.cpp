@@ -18,7 +18,9 @@ struct LoadCase {
     const char* expectedLine;
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class UserLoad : public ::testing::TestWithParam<LoadCase> {};
 
@@ -41,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"name line only", "Ann Lee\n", "Welcome back! Previous messages: 0\n"},
         LoadCase{"count not a number", "Ann Lee\nmany\n", "Welcome back! Previous messages: 0\n"},
         LoadCase{"negative count", "Ann Lee\n-4\n", "Welcome back! Previous messages: -4\n"},
-        LoadCase{"last line without line end", "Ann Lee\n12", "Welcome back! Previous messages: 12\n"},
+        LoadCase{"last line without line end", "Ann Lee\n12",
+                 "Welcome back! Previous messages: 12\n"},
         LoadCase{"count past 32 bits", "Ann Lee\n99999999999\n",
                  "Welcome back! Previous messages: 2147483647\n"}),
     [](const auto& info) {

@@ -28,9 +28,13 @@ std::vector<std::string> wrapperWords() {
 
 }  // namespace
 
-std::string ChildProcess::programPath() { return VERANTIS_BINARY; }
+std::string ChildProcess::programPath() {
+    return VERANTIS_BINARY;
+}
 
-bool ChildProcess::underWrapper() { return !wrapperWords().empty(); }
+bool ChildProcess::underWrapper() {
+    return !wrapperWords().empty();
+}
 
 ChildProcess::ChildProcess(Options options) {
     std::vector<std::string> args = wrapperWords();

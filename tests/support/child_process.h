@@ -13,7 +13,7 @@ namespace verantis::testing {
 // The built program, run through pipes as a user at a terminal would drive it:
 // tests wait for a prompt to become visible before they type the next line.
 class ChildProcess {
-public:
+  public:
     struct Options {
         std::string workingDir = ".";
         // Runs in the child just before exec, e.g. to set resource limits.
@@ -48,7 +48,7 @@ public:
 
     const std::string& output() const { return captured; }
 
-private:
+  private:
     bool readSome(std::chrono::milliseconds timeout);
 
     pid_t pid = -1;

@@ -25,9 +25,8 @@ std::string runSession(const std::string& input) {
 }
 
 std::string withGeneralRepliesMarked(std::string output) {
-    for (const char* reply :
-         {"That's interesting!", "Tell me more!", "I see what you mean.",
-          "How does that make you feel?", "That's a great point!"}) {
+    for (const char* reply : {"That's interesting!", "Tell me more!", "I see what you mean.",
+                              "How does that make you feel?", "That's a great point!"}) {
         for (std::size_t at = output.find(reply); at != std::string::npos;
              at = output.find(reply, at)) {
             output.replace(at, std::string_view(reply).size(), "<general>");

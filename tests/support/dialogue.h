@@ -8,17 +8,17 @@ namespace verantis::testing {
 inline const std::string bannerRule(50, '=');
 
 inline const std::string banner = "\n" + bannerRule + "\n" +
-                           "         VERANTIS \n"
-                           "         A Simple Chatbot Project\n" +
-                           bannerRule + "\n" +
-                           "\n This project demonstrates:\n"
-                           "Classes and Inheritance\n"
-                           "Polymorphism (Virtual functions)\n"
-                           "Templates and Vectors\n"
-                           "File I/O and Exception Handling\n"
-                           "Multi-threading and Smart Pointers\n"
-                           "Abstraction and Encapsulation\n" +
-                           bannerRule + "\n";
+                                  "         VERANTIS \n"
+                                  "         A Simple Chatbot Project\n" +
+                                  bannerRule + "\n" +
+                                  "\n This project demonstrates:\n"
+                                  "Classes and Inheritance\n"
+                                  "Polymorphism (Virtual functions)\n"
+                                  "Templates and Vectors\n"
+                                  "File I/O and Exception Handling\n"
+                                  "Multi-threading and Smart Pointers\n"
+                                  "Abstraction and Encapsulation\n" +
+                                  bannerRule + "\n";
 
 inline const std::string namePrompt = "\nEnter your name: ";
 
@@ -28,7 +28,8 @@ inline const std::string menu =
 
 inline const std::string pausePrompt = "\nPress Enter to continue...";
 
-inline const std::string botChoices = "\n Choose your bot:\n1. FriendlyBot\n2. SmartBot\nSelect (1-2): ";
+inline const std::string botChoices =
+    "\n Choose your bot:\n1. FriendlyBot\n2. SmartBot\nSelect (1-2): ";
 
 inline const std::string thanks = "Thanks for using the chatbot!\n";
 

@@ -11,7 +11,8 @@
 namespace verantis::testing {
 
 ScratchDir::ScratchDir() : previous(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "verantis-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "verantis-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot create a scratch folder");
     }

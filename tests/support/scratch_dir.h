@@ -8,7 +8,7 @@ namespace verantis::testing {
 // A fresh folder that is the working directory for its lifetime; the earlier
 // working directory is restored and the folder removed afterwards.
 class ScratchDir {
-public:
+  public:
     ScratchDir();
     ~ScratchDir();
 
@@ -22,7 +22,7 @@ public:
     // Paths of everything below the folder, sorted, to spot stray files.
     std::string listing() const;
 
-private:
+  private:
     std::filesystem::path root;
     std::filesystem::path previous;
 };
