@@ -34,6 +34,12 @@ class ConsoleInput {
     void waitForEnter();
 
   private:
+    // Extraction turns an exception raised inside it (memory exhausted while
+    // a long line grows) into a bad stream, which would read as the end of
+    // input. Rethrows it instead, with the stream readable again.
+    template <typename Read>
+    auto rethrowingFailures(Read read);
+
     std::istream& in;
     std::ostream& out;
 };

@@ -67,6 +67,9 @@ ChildProcess::ChildProcess(Options options) {
         if (::chdir(options.workingDir.c_str()) != 0) {
             ::_exit(126);
         }
+        for (std::string& setting : options.environment) {
+            ::putenv(setting.data());
+        }
         if (options.beforeExec) {
             options.beforeExec();
         }

@@ -21,6 +21,8 @@ class ChildProcess {
         // Where standard output goes instead of the pipe (e.g. "/dev/full"),
         // or "-" to start the program with standard output closed.
         std::string stdoutPath;
+        // Extra environment of the program, as NAME=value.
+        std::vector<std::string> environment;
     };
 
     // Starts the program; when VERANTIS_TEST_WRAPPER is set (for example to a

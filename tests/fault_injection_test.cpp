@@ -1,0 +1,214 @@
+// Each save is made to fail in every way the disk can fail it, on the built
+// program. Every case checks that its fault really happened, that the error
+// line is the right one, that the dialogue goes on, and that the earlier files
+// are byte for byte as they were with no temporary file left behind.
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+
+#include "tests/support/child_process.h"
+#include "tests/support/dialogue.h"
+#include "tests/support/scratch_dir.h"
+
+namespace verantis {
+namespace {
+
+using namespace verantis::testing;
+namespace fs = std::filesystem;
+
+const std::string earlierConversation = "You: an earlier conversation\n";
+const std::string earlierUserData = "Ann\n41\n";
+const std::string conversationError =
+    "Enter filename: Error saving conversation: Cannot save conversation\n";
+const std::string userDataError = " Error saving: Cannot save file\n";
+
+// A session that chats, saves both files, then lists the history and exits,
+// so that the run shows the dialogue carrying on after both failures.
+std::string session(const std::string& user, const std::string& conversation) {
+    return user + "\n1\n1\nhello\nquit\n\n4\n" + conversation + "\n\n5\n\n2\n\n6\n";
+}
+
+void expectDialogueWentOn(ChildProcess& program, const std::string& user = "Ann") {
+    EXPECT_EQ(program.finish(), 0);
+    const std::string& output = program.output();
+    EXPECT_NE(output.find(conversationError), std::string::npos) << output;
+    EXPECT_NE(output.find(userDataError), std::string::npos) << output;
+    EXPECT_NE(output.find("\nCHAT HISTORY:\nYou: hello\nBot: Hello " + user +
+                          "! Nice to meet you! \n=================\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.substr(output.size() - thanks.size()), thanks);
+    EXPECT_EQ(output.find("saved"), std::string::npos) << output;
+}
+
+struct PreloadFault {
+    const char* operation;
+};
+
+void PrintTo(const PreloadFault& c, std::ostream* os) {
+    *os << c.operation;
+}
+
+class FailingFileOperation : public ::testing::TestWithParam<PreloadFault> {
+  protected:
+    ScratchDir scratch;
+};
+
+TEST_P(FailingFileOperation, LeavesEarlierFilesIntact) {
+    ScratchDir::write("log.txt", earlierConversation);
+    ScratchDir::write("Ann_data.txt", earlierUserData);
+    ChildProcess::Options options;
+    options.workingDir = scratch.path().string();
+    const fs::path canary =
+        scratch.path().parent_path() / (scratch.path().filename().string() + ".canary");
+    options.environment = {std::string("LD_PRELOAD=") + VERANTIS_FAULT_SHIM,
+                           std::string("VERANTIS_FAULT=") + GetParam().operation,
+                           "VERANTIS_FAULT_CANARY=" + canary.string(),
+                           // The sanitizer runtimes must otherwise be loaded first.
+                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+    ChildProcess program(options);
+    program.send(session("Ann", "log"));
+    expectDialogueWentOn(program);
+    EXPECT_EQ(ScratchDir::read(canary),
+              std::string(GetParam().operation) + "\n" + GetParam().operation + "\n");
+    fs::remove(canary);
+    EXPECT_EQ(ScratchDir::read("log.txt"), earlierConversation);
+    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), earlierUserData);
+    EXPECT_EQ(scratch.listing(), "Ann_data.txt\nlog.txt\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, FailingFileOperation,
+                         ::testing::Values(PreloadFault{"open"}, PreloadFault{"write"},
+                                           PreloadFault{"fsync"}, PreloadFault{"close"},
+                                           PreloadFault{"rename"}),
+                         [](const auto& info) { return std::string(info.param.operation); });
+
+class SaveFault : public ::testing::Test {
+  protected:
+    ChildProcess start(std::function<void()> beforeExec = {}) {
+        ChildProcess::Options options;
+        options.workingDir = scratch.path().string();
+        options.beforeExec = std::move(beforeExec);
+        return ChildProcess(options);
+    }
+
+    ScratchDir scratch;
+};
+
+TEST_F(SaveFault, FileSizeLimitZero) {
+    ScratchDir::write("log.txt", earlierConversation);
+    ScratchDir::write("Ann_data.txt", earlierUserData);
+    // Canary: the limit really stops a write in a child set up the same way.
+    ChildProcess probe = [this] {
+        ChildProcess::Options options;
+        options.workingDir = scratch.path().string();
+        options.beforeExec = [] {
+            const rlimit none{0, 0};
+            ::setrlimit(RLIMIT_FSIZE, &none);
+            std::signal(SIGXFSZ, SIG_IGN);
+            std::ofstream("probe") << "x" << std::flush ? ::_exit(0) : ::_exit(3);
+        };
+        return ChildProcess(options);
+    }();
+    EXPECT_EQ(probe.finish(), 3);
+    fs::remove("probe");
+
+    ChildProcess program = start([] {
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        std::signal(SIGXFSZ, SIG_IGN);
+    });
+    program.send(session("Ann", "log"));
+    expectDialogueWentOn(program);
+    EXPECT_EQ(ScratchDir::read("log.txt"), earlierConversation);
+    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), earlierUserData);
+    EXPECT_EQ(scratch.listing(), "Ann_data.txt\nlog.txt\n");
+}
+
+TEST_F(SaveFault, UnopenableTargets) {
+    const struct {
+        const char* what;
+        std::string user;
+        std::string conversation;
+        std::function<void()> prepare;
+        std::string loadLine;
+    } cases[] = {
+        {"folder with the target's name", "Ann", "taken",
+         [] {
+             fs::create_directory("taken.txt");
+             fs::create_directory("Ann_data.txt");
+         },
+         "Welcome back! Previous messages: 0\n"},
+        {"missing folder", "missing/Ann", "missing/log", [] {},
+         "No previous data found. Starting fresh!\n"},
+        {"name too long", std::string(300, 'u'), std::string(300, 'c'), [] {},
+         "No previous data found. Starting fresh!\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir caseDir;
+        c.prepare();
+        const std::string before = caseDir.listing();
+        ChildProcess::Options options;
+        options.workingDir = caseDir.path().string();
+        ChildProcess program(options);
+        program.send(session(c.user, c.conversation));
+        expectDialogueWentOn(program, c.user);
+        EXPECT_EQ(program.output().rfind(opening(c.user, c.loadLine), 0), 0U);
+        EXPECT_EQ(caseDir.listing(), before);
+    }
+}
+
+// A real full disk: a small tmpfs, filled up, in a mount namespace of this
+// test process alone.
+TEST_F(SaveFault, FullDisk) {
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+            GTEST_SKIP() << "no private mount namespace on this machine";
+        }
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        GTEST_SKIP() << "cannot make mounts private here";
+    }
+    fs::create_directory("disk");
+    if (::mount("tmpfs", "disk", "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    ScratchDir::write("disk/log.txt", earlierConversation);
+    ScratchDir::write("disk/Ann_data.txt", earlierUserData);
+    {
+        std::ofstream filler("disk/filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size()) && filler.flush()) {
+        }
+    }
+    struct statvfs disk {};
+    ASSERT_EQ(::statvfs("disk", &disk), 0);
+    ASSERT_EQ(disk.f_bavail, 0U) << "canary: the disk is not full";
+
+    ChildProcess::Options options;
+    options.workingDir = (scratch.path() / "disk").string();
+    ChildProcess program(options);
+    program.send(session("Ann", "log"));
+    expectDialogueWentOn(program);
+    EXPECT_EQ(ScratchDir::read("disk/log.txt"), earlierConversation);
+    EXPECT_EQ(ScratchDir::read("disk/Ann_data.txt"), earlierUserData);
+    EXPECT_EQ(scratch.listing(), "disk\ndisk/Ann_data.txt\ndisk/filler\ndisk/log.txt\n");
+    ::umount2("disk", MNT_DETACH);
+}
+
+}  // namespace
+}  // namespace verantis
