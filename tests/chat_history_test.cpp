@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 
 #include "tests/support/scratch_dir.h"
@@ -34,7 +35,41 @@ INSTANTIATE_TEST_SUITE_P(
                       WordCase{"You: hi  there", 3}, WordCase{"  leading and trailing  ", 3},
                       WordCase{"You: tab\tjoined", 2}, WordCase{"Bot : Your positive energy", 5},
                       WordCase{"\xC3\xA9t\xC3\xA9 \xFF", 2}, WordCase{std::string("a\0b c", 5), 2},
-                      WordCase{"x", 1}));
+                      WordCase{"x", 1}, WordCase{"abcdefg hijklmn", 2}, WordCase{"        x", 1},
+                      WordCase{"aaaaaaaaaaaaaaaaa", 1}, WordCase{"a b c d e f g h i j k l m", 13},
+                      WordCase{"You: good morning, how are you today?", 7},
+                      WordCase{[] {
+                                   std::string text;
+                                   for (int i = 0; i < 1000; ++i) {
+                                       text += "a ";
+                                   }
+                                   return text;
+                               }(),
+                               1000}));
+
+// Long entries are counted eight bytes at a time and summed every 248 bytes;
+// any length and any bytes must give what the plain rule gives.
+TEST(WordCountRule, AgreesWithTheBytewiseRuleOnRandomEntries) {
+    const char alphabet[] = {' ', ' ', 'a', 'Z', '\t', '\n', '\0', '\x80', '\xff', '!'};
+    std::mt19937 random(12345);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(random() % 400, ' ');
+        for (char& c : text) {
+            c = alphabet[random() % sizeof alphabet];
+        }
+        std::int64_t expected = 0;
+        bool inWord = false;
+        for (const char c : text) {
+            if (c == ' ') {
+                inWord = false;
+            } else if (!inWord) {
+                inWord = true;
+                ++expected;
+            }
+        }
+        ASSERT_EQ(countWordsIn(text), expected) << ::testing::PrintToString(text);
+    }
+}
 
 TEST(ChatHistory, EmptyHistory) {
     ScratchDir scratch;

@@ -46,7 +46,9 @@ int inject(const char* operation, int error) {
     return -1;
 }
 
-bool isTracked(int fd) { return fd >= 0 && fd < trackedLimit && tracked[fd]; }
+bool isTracked(int fd) {
+    return fd >= 0 && fd < trackedLimit && tracked[fd];
+}
 
 int openCreated(const char* name, const char* path, int flags, mode_t mode) {
     using OpenFn = int (*)(const char*, int, ...);

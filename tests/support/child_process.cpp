@@ -38,7 +38,11 @@ bool ChildProcess::underWrapper() {
 
 ChildProcess::ChildProcess(Options options) {
     std::vector<std::string> args = wrapperWords();
-    args.push_back(programPath());
+    if (options.command.empty()) {
+        args.push_back(programPath());
+    } else {
+        args.insert(args.end(), options.command.begin(), options.command.end());
+    }
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(arg.data());
@@ -73,7 +77,7 @@ ChildProcess::ChildProcess(Options options) {
         if (options.beforeExec) {
             options.beforeExec();
         }
-        ::execv(argv[0], argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(input[0]);

@@ -15,6 +15,8 @@ namespace verantis::testing {
 class ChildProcess {
   public:
     struct Options {
+        // The program and its arguments; the built verantis when empty.
+        std::vector<std::string> command;
         std::string workingDir = ".";
         // Runs in the child just before exec, e.g. to set resource limits.
         std::function<void()> beforeExec;

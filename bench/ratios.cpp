@@ -1,0 +1,212 @@
+// Times what a user of a long session feels, each against a baseline measured
+// in the same run, and prints the ratios with their goals:
+//   word count of a million entries    against wc -w on the same bytes
+//   memory per entry, and while counting, listing and saving
+//   reply latency                      against the 500 ms pause
+//   start-up (start, name, Exit)       against a minimal console program
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "records/chat_history.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using verantis::ChatHistory;
+using verantis::testing::ChildProcess;
+using verantis::testing::ScratchDir;
+
+constexpr int entryCount = 1'000'000;
+bool allMet = true;
+
+void report(const std::string& what, double ratio, double goal, const std::string& note = "") {
+    const bool met = ratio <= goal;
+    allMet = allMet && met;
+    std::cout << std::left << std::setw(58) << what << std::right << std::setw(9) << std::fixed
+              << std::setprecision(3) << ratio << "   goal <= " << goal << "  "
+              << (met ? "met" : "NOT MET") << (note.empty() ? "" : "  (" + note + ")") << "\n";
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::string entry(int i) {
+    static const char* const words[] = {"hello", "there", "how", "are",    "you",
+                                        "doing", "today", "my",  "friend", "great"};
+    std::string text = i % 2 == 0 ? "You: " : "Bot: ";
+    for (int w = 0; text.size() < 34; ++w) {
+        text += words[(i + w * 7) % 10];
+        text += ' ';
+    }
+    text.resize(40, 'x');
+    // Entries are stored as built by the chat, with no spare capacity.
+    return std::string(text);
+}
+
+std::size_t heapInUse() {
+    return mallinfo2().uordblks;
+}
+
+// Peak resident memory since the last reset, in bytes.
+std::size_t peakResident() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stoul(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+
+std::size_t resident() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stoul(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+template <typename Work>
+double secondsOf(Work work) {
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double runToEnd(ChildProcess::Options options, const std::string& input) {
+    return secondsOf([&] {
+        ChildProcess program(options);
+        program.send(input);
+        program.finish();
+    });
+}
+
+void historyFigures(const ScratchDir& scratch) {
+    const std::size_t heapBefore = heapInUse();
+    ChatHistory<std::string> history;
+    for (int i = 0; i < entryCount; ++i) {
+        history.addMessage(entry(i));
+    }
+    const double bytesPerEntry =
+        static_cast<double>(heapInUse() - heapBefore) / static_cast<double>(entryCount);
+    report("memory per 40-byte entry / 100 bytes", bytesPerEntry / 100.0, 1.0,
+           std::to_string(static_cast<int>(bytesPerEntry)) + " bytes");
+
+    const std::size_t residentFilled = resident();
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } operations[] = {
+        {"statistics", [&] { (void)history.getTotalWords(); }},
+        {"listing",
+         [&] {
+             std::ofstream sink("/dev/null");
+             history.displayHistory(sink);
+         }},
+        {"save",
+         [&] {
+             std::ostringstream messages;
+             history.saveToFile((scratch.path() / "long").string(), messages);
+         }},
+    };
+    for (const auto& operation : operations) {
+        resetPeak();
+        operation.run();
+        report(std::string("peak memory during the ") + operation.name + " / before",
+               static_cast<double>(peakResident()) / static_cast<double>(residentFilled), 1.10);
+    }
+
+    // The same bytes for wc -w: one entry per line, as a saved conversation.
+    std::ostringstream messages;
+    history.saveToFile((scratch.path() / "words").string(), messages);
+    std::vector<double> ours;
+    std::vector<double> wc;
+    for (int round = 0; round < 5; ++round) {
+        std::int32_t words = 0;
+        ours.push_back(secondsOf([&] { words = history.getTotalWords(); }));
+        ChildProcess::Options options;
+        options.command = {"wc", "-w", (scratch.path() / "words.txt").string()};
+        options.workingDir = scratch.path().string();
+        wc.push_back(runToEnd(options, ""));
+        if (words <= 0) {
+            std::cerr << "no words counted\n";
+        }
+    }
+    report("word count of 1,000,000 entries / wc -w, times 10", median(ours) / median(wc) * 10.0,
+           1.0,
+           std::to_string(median(ours) * 1000).substr(0, 5) + " ms against " +
+               std::to_string(median(wc) * 1000).substr(0, 6) + " ms");
+}
+
+void replyLatency(const ScratchDir& scratch) {
+    ChildProcess::Options options;
+    options.workingDir = scratch.path().string();
+    ChildProcess program(options);
+    program.send("Ann\n1\n1\n");
+    std::vector<double> latencies;
+    for (int i = 0; i < 21; ++i) {
+        program.waitFor("You: ", 10s,
+                        program.output().size() > 5 ? program.output().size() - 5 : 0);
+        const std::size_t before = program.output().size();
+        const auto sent = Clock::now();
+        program.send("hello\n");
+        program.waitFor("\n", 10s, before);
+        latencies.push_back(std::chrono::duration<double>(Clock::now() - sent).count());
+    }
+    program.send("quit\n\n6\n");
+    program.finish();
+    const double medianLatency = median(latencies);
+    report("reply latency (median) / 505 ms", medianLatency / 0.505, 1.0,
+           std::to_string(medianLatency * 1000).substr(0, 6) + " ms");
+}
+
+void startup(const ScratchDir& scratch, const std::string& baselineProgram) {
+    ChildProcess::Options verantis;
+    verantis.workingDir = scratch.path().string();
+    ChildProcess::Options baseline = verantis;
+    baseline.command = {baselineProgram};
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    for (int round = 0; round < 101; ++round) {
+        ours.push_back(runToEnd(verantis, "Ann\n6\n"));
+        theirs.push_back(runToEnd(baseline, "line\n"));
+    }
+    report("start-up, name, Exit / minimal program", median(ours) / median(theirs), 1.5,
+           std::to_string(median(ours) * 1000).substr(0, 5) + " ms against " +
+               std::to_string(median(theirs) * 1000).substr(0, 5) + " ms");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: ratios <startup baseline program>\n";
+        return 2;
+    }
+    ScratchDir scratch;
+    std::cout << "ratio against its baseline, measured in this run\n";
+    historyFigures(scratch);
+    replyLatency(scratch);
+    startup(scratch, argv[1]);
+    std::cout << (allMet ? "all goals met\n" : "some goals NOT MET\n");
+    return allMet ? 0 : 1;
+}
