@@ -11,7 +11,7 @@ namespace verantis {
 
 namespace {
 
-constexpr std::size_t bufferLimit = 64 * 1024;
+constexpr std::size_t bufferLimit = std::size_t{64} * 1024;
 constexpr int creationAttempts = 100;
 
 std::string folderOf(const std::string& path) {
