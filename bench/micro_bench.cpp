@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "bench/history_entries.h"
 #include "bots/friendly_bot.h"
 #include "bots/smart_bot.h"
 #include "records/chat_history.h"
@@ -17,25 +18,11 @@ using verantis::ChatHistory;
 
 constexpr int historyEntries = 1'000'000;
 
-// About 40 bytes, with one to eight words, like the lines of a long chat.
-std::string entry(int i) {
-    static const char* const words[] = {"hello", "there", "how", "are",    "you",
-                                        "doing", "today", "my",  "friend", "great"};
-    std::string text = i % 2 == 0 ? "You: " : "Bot: ";
-    for (int w = 0; text.size() < 34; ++w) {
-        text += words[(i + w * 7) % 10];
-        text += ' ';
-    }
-    text.resize(40, 'x');
-    // Entries are stored as built by the chat, with no spare capacity.
-    return std::string(text);
-}
-
 const ChatHistory<std::string>& history() {
     static const ChatHistory<std::string> filled = [] {
         ChatHistory<std::string> h;
         for (int i = 0; i < historyEntries; ++i) {
-            h.addMessage(entry(i));
+            h.addMessage(verantis::bench::historyEntry(i));
         }
         return h;
     }();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/history_entries.h"
 #include "records/chat_history.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
@@ -43,39 +44,17 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-std::string entry(int i) {
-    static const char* const words[] = {"hello", "there", "how", "are",    "you",
-                                        "doing", "today", "my",  "friend", "great"};
-    std::string text = i % 2 == 0 ? "You: " : "Bot: ";
-    for (int w = 0; text.size() < 34; ++w) {
-        text += words[(i + w * 7) % 10];
-        text += ' ';
-    }
-    text.resize(40, 'x');
-    // Entries are stored as built by the chat, with no spare capacity.
-    return std::string(text);
-}
-
 std::size_t heapInUse() {
     return mallinfo2().uordblks;
 }
 
-// Peak resident memory since the last reset, in bytes.
-std::size_t peakResident() {
+// A memory figure of this process from /proc/self/status, in bytes: VmRSS is
+// the resident size, VmHWM its peak since the last resetPeak().
+std::size_t memoryFigure(const std::string& field) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::stoul(line.substr(6)) * 1024;
-        }
-    }
-    return 0;
-}
-
-std::size_t resident() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stoul(line.substr(6)) * 1024;
+        if (line.rfind(field + ":", 0) == 0) {
+            return std::stoul(line.substr(field.size() + 1)) * 1024;
         }
     }
     return 0;
@@ -104,14 +83,14 @@ void historyFigures(const ScratchDir& scratch) {
     const std::size_t heapBefore = heapInUse();
     ChatHistory<std::string> history;
     for (int i = 0; i < entryCount; ++i) {
-        history.addMessage(entry(i));
+        history.addMessage(verantis::bench::historyEntry(i));
     }
     const double bytesPerEntry =
         static_cast<double>(heapInUse() - heapBefore) / static_cast<double>(entryCount);
     report("memory per 40-byte entry / 100 bytes", bytesPerEntry / 100.0, 1.0,
            std::to_string(static_cast<int>(bytesPerEntry)) + " bytes");
 
-    const std::size_t residentFilled = resident();
+    const std::size_t residentFilled = memoryFigure("VmRSS");
     const struct {
         const char* name;
         std::function<void()> run;
@@ -132,7 +111,8 @@ void historyFigures(const ScratchDir& scratch) {
         resetPeak();
         operation.run();
         report(std::string("peak memory during the ") + operation.name + " / before",
-               static_cast<double>(peakResident()) / static_cast<double>(residentFilled), 1.10);
+               static_cast<double>(memoryFigure("VmHWM")) / static_cast<double>(residentFilled),
+               1.10);
     }
 
     // The same bytes for wc -w: one entry per line, as a saved conversation.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <random>
 #include <sstream>
 
@@ -143,16 +145,23 @@ TEST(ChatHistory, FileNameIsAPathButNeverCutShort) {
     EXPECT_EQ(scratch.listing(), "a\nlogs\nlogs/today.txt\ntaken.txt\n");
 }
 
-TEST(ChatHistory, ReplacedFileKeepsItsPermissions) {
+TEST(ChatHistory, NewFileTakesTheUmaskAndAReplacedOneKeepsItsMode) {
+    namespace fs = std::filesystem;
     ScratchDir scratch;
-    ScratchDir::write("private.txt", "old\n");
-    std::filesystem::permissions(
-        "private.txt", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     ChatHistory<std::string> history;
     std::ostringstream out;
+    const mode_t earlierMask = ::umask(027);
+    history.saveToFile("fresh", out);
+    ::umask(earlierMask);
+    EXPECT_EQ(fs::status("fresh.txt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    ScratchDir::write("private.txt", "old\n");
+    fs::permissions("private.txt", fs::perms::owner_read | fs::perms::owner_write);
     history.saveToFile("private", out);
-    EXPECT_EQ(std::filesystem::status("private.txt").permissions(),
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(fs::status("private.txt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ScratchDir::read("private.txt"), "");
 }
 
 TEST(ChatHistory, CountWordsFromIndex) {

@@ -214,5 +214,15 @@ TEST_F(Dialogue, ConversationFileHoldsBothSides) {
               "Bot : That's wonderful! I'm so happy for you! \n");
 }
 
+TEST_F(Dialogue, BytesAbove127PassThroughUnchanged) {
+    const std::string line = "\xC3\xA9t\xC3\xA9 HELLO \xFF";
+    const std::string output =
+        runSession("\xC3\xA9va\n1\n1\n" + line + "\nquit\n\n4\nlog\n\n3\n\n6\n");
+    const std::string reply = "Bot: Hello \xC3\xA9va! Nice to meet you! ";
+    EXPECT_NE(output.find("You: " + reply + "\n"), std::string::npos) << output;
+    EXPECT_EQ(ScratchDir::read("log.txt"), "You: " + line + "\n" + reply + "\n");
+    EXPECT_NE(output.find("Total words: 11\n"), std::string::npos) << output;
+}
+
 }  // namespace
 }  // namespace verantis

@@ -50,9 +50,9 @@ bool isTracked(int fd) {
     return fd >= 0 && fd < trackedLimit && tracked[fd];
 }
 
-int openCreated(const char* name, const char* path, int flags, mode_t mode) {
+int openCreated(const char* path, int flags, mode_t mode) {
     using OpenFn = int (*)(const char*, int, ...);
-    const auto realOpen = real<OpenFn>(name);
+    static const auto realOpen = real<OpenFn>("open");
     if ((flags & O_CREAT) == 0) {
         return realOpen(path, flags);
     }
@@ -72,25 +72,18 @@ extern "C" {
 
 int open(const char* path, int flags, ...) {
     mode_t mode = 0;
+    // The mode argument is there only when a file may be created.
     if ((flags & O_CREAT) != 0) {
         va_list args;
         va_start(args, flags);
         mode = static_cast<mode_t>(va_arg(args, int));
         va_end(args);
     }
-    return openCreated("open", path, flags, mode);
+    return openCreated(path, flags, mode);
 }
 
-int open64(const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0) {
-        va_list args;
-        va_start(args, flags);
-        mode = static_cast<mode_t>(va_arg(args, int));
-        va_end(args);
-    }
-    return openCreated("open64", path, flags, mode);
-}
+// The same call under its large-file name.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 ssize_t write(int fd, const void* data, size_t size) {
     static const auto realWrite = real<ssize_t (*)(int, const void*, size_t)>("write");
