@@ -65,7 +65,7 @@ void reply(benchmark::State& state) {
     verantis::FriendlyBot bot;
     verantis::User user("Ann");
     const char* const lines[] = {"hello", "what a great day", "I feel awful", "where is it?",
-                                 "nothing here"};
+                                 "plain words"};
     int i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(bot.generateResponse(lines[i++ % 5], user)->format());
