@@ -136,5 +136,49 @@ TEST(AllocationFailure, EveryAllocationOfAnExchangeInTurn) {
     EXPECT_GT(failAt, 5);
 }
 
+// Start-up has no handler of its own but the user data load: an allocation
+// that fails there is reported by the load, and one that fails anywhere else
+// escapes run() as a standard exception, for main to report as critical. The
+// output stream's own growth failing loses the output instead, which main
+// reports with exit status 1.
+TEST(AllocationFailure, EveryAllocationOfStartUpInTurn) {
+    ScratchDir scratch;
+    ScratchDir::write("Ann_data.txt", "Ann\n4\n");
+    long failAt = 1;
+    for (;; ++failAt) {
+        SCOPED_TRACE("allocation " + std::to_string(failAt));
+        failureInjected = false;
+        bool escaped = false;
+        bool outputLost = false;
+        std::string output;
+        const long liveBefore = liveAllocations;
+        {
+            std::istringstream in("Ann\n6\n");
+            std::ostringstream out;
+            allocationsUntilFailure = failAt;
+            try {
+                ChatApplication app(in, out, std::chrono::milliseconds(0));
+                app.run();
+            } catch (const std::bad_alloc&) {
+                escaped = true;
+            }
+            allocationsUntilFailure = -1;
+            outputLost = out.bad();
+            output = out.str();
+        }
+        EXPECT_EQ(liveAllocations, liveBefore + (output.size() > 15 ? 1 : 0)) << output;
+        if (!failureInjected) {
+            EXPECT_EQ(output,
+                      opening("Ann", "Welcome back! Previous messages: 4\n") + menu + thanks);
+            break;
+        }
+        if (!escaped && !outputLost) {
+            EXPECT_NE(output.find("Error loading: std::bad_alloc\n"), std::string::npos) << output;
+            EXPECT_EQ(output.substr(output.size() - thanks.size()), thanks) << output;
+        }
+    }
+    EXPECT_GT(failAt, 5);
+}
+
 }  // namespace
 }  // namespace verantis
