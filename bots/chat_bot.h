@@ -36,6 +36,8 @@ class ChatBot {
     // One of the general replies, drawn afresh from a nondeterministic seed.
     std::string getRandomResponse() const;
 
+    // The keyword table as it stands, unknown categories added by the test
+    // included.
     const KeywordTable& getKeywords() const { return keywords; }
 
   private:

@@ -96,6 +96,7 @@ class ChatHistory : private DataStore<T> {
     // The entries where they are, for callers that only read them.
     const List& entries() const { return this->messages; }
 
+    // Both counts stop at the largest 32-bit value rather than wrap.
     std::int32_t getMessageCount() const { return clampToInt32(this->size()); }
 
     std::int32_t getTotalWords() const {
@@ -111,6 +112,8 @@ class ChatHistory : private DataStore<T> {
         return countWordsFrom(list.begin() + index, list.end());
     }
 
+    // Prints every entry on a line of its own. The output is flushed once at
+    // the end rather than after each entry, which keeps a long listing fast.
     void displayHistory(std::ostream& out) const {
         out << "\nCHAT HISTORY:" << std::endl;
         for (const T& msg : this->messages) {
