@@ -1,8 +1,4 @@
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
-
-#include <csignal>
 
 #include "tests/support/child_process.h"
 #include "tests/support/dialogue.h"
@@ -112,30 +108,6 @@ TEST_F(EndToEnd, SaveOntoAFolderFailsAndTheDialogueGoesOn) {
                                     pausePrompt + menu + " Error saving: Cannot save file\n" +
                                     pausePrompt + menu + thanks);
     EXPECT_EQ(scratch.listing(), "Ann_data.txt\ntaken.txt\n");
-}
-
-TEST_F(EndToEnd, FailedWriteKeepsEarlierFilesAndLeavesNoTemporaryFile) {
-    ScratchDir::write(scratch.path() / "log.txt", "earlier conversation\n");
-    ScratchDir::write(scratch.path() / "Ann_data.txt", "Ann\n41\n");
-    ChildProcess::Options options;
-    options.beforeExec = [] {
-        const rlimit noFileGrowth{0, 0};
-        ::setrlimit(RLIMIT_FSIZE, &noFileGrowth);
-        std::signal(SIGXFSZ, SIG_IGN);
-    };
-    ChildProcess program = start(options);
-    program.send("Ann\n1\n1\nhello\nquit\n\n4\nlog\n\n5\n\n6\n");
-    EXPECT_EQ(program.finish(), 0);
-    const std::string& output = program.output();
-    EXPECT_NE(output.find("Welcome back! Previous messages: 41\n"), std::string::npos);
-    EXPECT_NE(output.find("Enter filename: Error saving conversation: Cannot save conversation\n"),
-              std::string::npos)
-        << output;
-    EXPECT_NE(output.find(" Error saving: Cannot save file\n"), std::string::npos) << output;
-    EXPECT_EQ(output.find("saved"), std::string::npos) << output;
-    EXPECT_EQ(ScratchDir::read(scratch.path() / "log.txt"), "earlier conversation\n");
-    EXPECT_EQ(ScratchDir::read(scratch.path() / "Ann_data.txt"), "Ann\n41\n");
-    EXPECT_EQ(scratch.listing(), "Ann_data.txt\nlog.txt\n");
 }
 
 TEST_F(EndToEnd, SavesIntoAChosenFolder) {

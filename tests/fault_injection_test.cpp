@@ -103,29 +103,31 @@ class SaveFault : public ::testing::Test {
     ScratchDir scratch;
 };
 
+// No file may grow, and the signal that would end the program is ignored, so
+// that each write fails with an error instead.
+void forbidFileGrowth() {
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 TEST_F(SaveFault, FileSizeLimitZero) {
     ScratchDir::write("log.txt", earlierConversation);
     ScratchDir::write("Ann_data.txt", earlierUserData);
-    // Canary: the limit really stops a write in a child set up the same way.
-    ChildProcess probe = [this] {
-        ChildProcess::Options options;
-        options.workingDir = scratch.path().string();
-        options.beforeExec = [] {
-            const rlimit none{0, 0};
-            ::setrlimit(RLIMIT_FSIZE, &none);
-            std::signal(SIGXFSZ, SIG_IGN);
-            std::ofstream("probe") << "x" << std::flush ? ::_exit(0) : ::_exit(3);
-        };
-        return ChildProcess(options);
-    }();
+    // Canary: under the same limit a plain write really fails.
+    ChildProcess::Options probeOptions;
+    probeOptions.workingDir = scratch.path().string();
+    probeOptions.beforeExec = [] {
+        forbidFileGrowth();
+        std::ofstream probe("probe");
+        probe << "x" << std::flush;
+        ::_exit(probe ? 0 : 3);
+    };
+    ChildProcess probe(probeOptions);
     EXPECT_EQ(probe.finish(), 3);
     fs::remove("probe");
 
-    ChildProcess program = start([] {
-        const rlimit none{0, 0};
-        ::setrlimit(RLIMIT_FSIZE, &none);
-        std::signal(SIGXFSZ, SIG_IGN);
-    });
+    ChildProcess program = start(forbidFileGrowth);
     program.send(session("Ann", "log"));
     expectDialogueWentOn(program);
     EXPECT_EQ(ScratchDir::read("log.txt"), earlierConversation);
