@@ -11,6 +11,7 @@
 #include "bots/friendly_bot.h"
 #include "bots/smart_bot.h"
 #include "records/chat_history.h"
+#include "tests/support/plain_word_count.h"
 
 namespace {
 
@@ -38,22 +39,13 @@ void wordCount(benchmark::State& state) {
 }
 BENCHMARK(wordCount)->Name("word count: getTotalWords")->Unit(benchmark::kMillisecond);
 
-// The baseline: the word rule written as the obvious loop, reading the same
-// entries where they are.
+// The baseline: the plain loop over the same entries, read where they are.
 void plainLoop(benchmark::State& state) {
     const ChatHistory<std::string>::List& entries = history().entries();
     for (auto _ : state) {
-        long words = 0;
+        std::int64_t words = 0;
         for (const std::string& text : entries) {
-            bool inWord = false;
-            for (const char c : text) {
-                if (c == ' ') {
-                    inWord = false;
-                } else if (!inWord) {
-                    inWord = true;
-                    ++words;
-                }
-            }
+            words += verantis::testing::countWordsPlainly(text);
         }
         benchmark::DoNotOptimize(words);
     }

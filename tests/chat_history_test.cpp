@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "tests/support/plain_word_count.h"
 #include "tests/support/scratch_dir.h"
 
 namespace verantis {
@@ -59,17 +60,8 @@ TEST(WordCountRule, AgreesWithTheBytewiseRuleOnRandomEntries) {
         for (char& c : text) {
             c = alphabet[random() % sizeof alphabet];
         }
-        std::int64_t expected = 0;
-        bool inWord = false;
-        for (const char c : text) {
-            if (c == ' ') {
-                inWord = false;
-            } else if (!inWord) {
-                inWord = true;
-                ++expected;
-            }
-        }
-        ASSERT_EQ(countWordsIn(text), expected) << ::testing::PrintToString(text);
+        ASSERT_EQ(countWordsIn(text), testing::countWordsPlainly(text))
+            << ::testing::PrintToString(text);
     }
 }
 
