@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <sstream>
+
+#include "app/chat_application.h"
 #include "tests/support/dialogue.h"
 #include "tests/support/scratch_dir.h"
 
@@ -212,6 +216,18 @@ TEST_F(Dialogue, ConversationFileHoldsBothSides) {
     EXPECT_EQ(ScratchDir::read("log.txt"),
               "You: hello\nBot: Hello Ann! Nice to meet you! \nYou: great\n"
               "Bot : That's wonderful! I'm so happy for you! \n");
+}
+
+TEST_F(Dialogue, EveryReplyTakesTheInjectedPause) {
+    std::istringstream in("Ann\n1\n1\nhello\nbye\nquit\n\n6\n");
+    std::ostringstream out;
+    ChatApplication app(in, out, std::chrono::milliseconds(100));
+    const auto start = std::chrono::steady_clock::now();
+    app.run();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    EXPECT_NE(out.str().find("You: Bot: Hello Ann! Nice to meet you! \nYou: Bot: Goodbye Ann! "
+                             "Take care! \nYou: "),
+              std::string::npos);
 }
 
 TEST_F(Dialogue, BytesAbove127PassThroughUnchanged) {
