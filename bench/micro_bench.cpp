@@ -1,6 +1,6 @@
 // Microbenchmarks of the work behind one chat line and the statistics. The
-// word count runs beside a plain loop over the same entries, and the ratio of
-// the two is printed at the end.
+// statistics' word count runs at a thousand and at a million entries, beside a
+// plain pass over the million, and the ratios are printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <iostream>
@@ -11,7 +11,6 @@
 #include "bots/friendly_bot.h"
 #include "bots/smart_bot.h"
 #include "records/chat_history.h"
-#include "tests/support/plain_word_count.h"
 
 namespace {
 
@@ -19,33 +18,32 @@ using verantis::ChatHistory;
 
 constexpr int historyEntries = 1'000'000;
 
-const ChatHistory<std::string>& history() {
-    static const ChatHistory<std::string> filled = [] {
-        ChatHistory<std::string> h;
-        for (int i = 0; i < historyEntries; ++i) {
+const ChatHistory<std::string>& history(int entries) {
+    static std::map<int, ChatHistory<std::string>> filled;
+    ChatHistory<std::string>& h = filled[entries];
+    if (h.getMessageCount() == 0) {
+        for (int i = 0; i < entries; ++i) {
             h.addMessage(verantis::bench::historyEntry(i));
         }
-        return h;
-    }();
-    return filled;
+    }
+    return h;
 }
 
 void wordCount(benchmark::State& state) {
-    const ChatHistory<std::string>& h = history();
+    const ChatHistory<std::string>& h = history(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         benchmark::DoNotOptimize(h.getTotalWords());
     }
-    state.SetItemsProcessed(state.iterations() * historyEntries);
 }
-BENCHMARK(wordCount)->Name("word count: getTotalWords")->Unit(benchmark::kMillisecond);
+BENCHMARK(wordCount)->Name("word count: getTotalWords")->Arg(1'000)->Arg(historyEntries);
 
 // The baseline: the plain loop over the same entries, read where they are.
 void plainLoop(benchmark::State& state) {
-    const ChatHistory<std::string>::List& entries = history().entries();
+    const ChatHistory<std::string>::List& entries = history(historyEntries).entries();
     for (auto _ : state) {
         std::int64_t words = 0;
         for (const std::string& text : entries) {
-            words += verantis::testing::countWordsPlainly(text);
+            words += verantis::countWordsIn(text);
         }
         benchmark::DoNotOptimize(words);
     }
@@ -99,12 +97,20 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto ours = reporter.seconds.find("word count: getTotalWords");
+    const auto thousand = reporter.seconds.find("word count: getTotalWords/1000");
+    const auto million = reporter.seconds.find("word count: getTotalWords/1000000");
     const auto baseline = reporter.seconds.find("word count: plain loop (baseline)");
-    if (ours != reporter.seconds.end() && baseline != reporter.seconds.end()) {
-        const double ratio = ours->second / baseline->second;
-        std::cout << "\nratio getTotalWords / plain loop over the same entries: " << ratio
-                  << " (goal: at most 1.0) " << (ratio <= 1.0 ? "met" : "NOT MET") << "\n";
+    if (thousand != reporter.seconds.end() && million != reporter.seconds.end() &&
+        baseline != reporter.seconds.end()) {
+        // Real time is reported in each benchmark's own unit: nanoseconds
+        // here, milliseconds for the plain pass.
+        const double atScale = million->second / thousand->second;
+        const double againstPass = million->second / (baseline->second * 1e6);
+        std::cout << "\nratio getTotalWords at 1,000,000 / at 1,000 entries: " << atScale
+                  << " (goal: at most 3) " << (atScale <= 3.0 ? "met" : "NOT MET") << "\n"
+                  << "ratio getTotalWords at 1,000,000 entries / one plain pass: " << againstPass
+                  << " (goal: at most 0.001) " << (againstPass <= 0.001 ? "met" : "NOT MET")
+                  << "\n";
     }
     benchmark::Shutdown();
     return 0;

@@ -1,10 +1,15 @@
 // Times what a user of a long session feels, each against a baseline measured
 // in the same run, and prints the ratios with their goals:
-//   word count of a million entries    against wc -w on the same bytes
+//   statistics at a million entries    against the same at a thousand, and
+//                                      against one plain pass over the entries
 //   memory per entry, and while counting, listing and saving
+//   a save of a million entries        against one write and one fsync of the
+//                                      same bytes
 //   reply latency                      against the 500 ms pause
 //   start-up (start, name, Exit)       against a minimal console program
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -79,12 +84,39 @@ double runToEnd(ChildProcess::Options options, const std::string& input) {
     });
 }
 
-void historyFigures(const ScratchDir& scratch) {
-    const std::size_t heapBefore = heapInUse();
+ChatHistory<std::string> filledHistory(int entries) {
     ChatHistory<std::string> history;
-    for (int i = 0; i < entryCount; ++i) {
+    for (int i = 0; i < entries; ++i) {
         history.addMessage(verantis::bench::historyEntry(i));
     }
+    return history;
+}
+
+// Seconds per call of the statistics' word count, over many calls.
+double secondsPerTotal(const ChatHistory<std::string>& history) {
+    constexpr int calls = 10'000'000;
+    volatile std::int32_t sink = 0;
+    const double seconds = secondsOf([&] {
+        for (int i = 0; i < calls; ++i) {
+            sink = history.getTotalWords();
+        }
+    });
+    return seconds / calls;
+}
+
+// Writes `bytes` to `path` the plainest durable way: one write, one fsync.
+void writeAndSync(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        ::fsync(fd) != 0) {
+        std::cerr << "baseline write failed\n";
+    }
+    ::close(fd);
+}
+
+void historyFigures(const ScratchDir& scratch) {
+    const std::size_t heapBefore = heapInUse();
+    const ChatHistory<std::string> history = filledHistory(entryCount);
     const double bytesPerEntry =
         static_cast<double>(heapInUse() - heapBefore) / static_cast<double>(entryCount);
     report("memory per 40-byte entry / 100 bytes", bytesPerEntry / 100.0, 1.0,
@@ -115,26 +147,50 @@ void historyFigures(const ScratchDir& scratch) {
                1.10);
     }
 
-    // The same bytes for wc -w: one entry per line, as a saved conversation.
-    std::ostringstream messages;
-    history.saveToFile((scratch.path() / "words").string(), messages);
-    std::vector<double> ours;
-    std::vector<double> wc;
+    const ChatHistory<std::string> small = filledHistory(1'000);
+    std::vector<double> large;
+    std::vector<double> thousand;
+    std::vector<double> plainPass;
     for (int round = 0; round < 5; ++round) {
-        std::int32_t words = 0;
-        ours.push_back(secondsOf([&] { words = history.getTotalWords(); }));
-        ChildProcess::Options options;
-        options.command = {"wc", "-w", (scratch.path() / "words.txt").string()};
-        options.workingDir = scratch.path().string();
-        wc.push_back(runToEnd(options, ""));
-        if (words <= 0) {
-            std::cerr << "no words counted\n";
+        large.push_back(secondsPerTotal(history));
+        thousand.push_back(secondsPerTotal(small));
+        std::int64_t words = 0;
+        plainPass.push_back(secondsOf([&] {
+            for (const std::string& entry : history.entries()) {
+                words += verantis::countWordsIn(entry);
+            }
+        }));
+        if (words != history.getTotalWords()) {
+            std::cerr << "the running total differs from a fresh count\n";
+            allMet = false;
         }
     }
-    report("word count of 1,000,000 entries / wc -w, times 10", median(ours) / median(wc) * 10.0,
-           1.0,
-           std::to_string(median(ours) * 1000).substr(0, 5) + " ms against " +
-               std::to_string(median(wc) * 1000).substr(0, 6) + " ms");
+    report("statistics at 1,000,000 entries / at 1,000", median(large) / median(thousand), 3.0,
+           std::to_string(median(large) * 1e9).substr(0, 5) + " ns against " +
+               std::to_string(median(thousand) * 1e9).substr(0, 5) + " ns");
+    report("statistics at 1,000,000 entries / plain pass, times 1000",
+           median(large) / median(plainPass) * 1000.0, 1.0,
+           std::to_string(median(plainPass) * 1000).substr(0, 5) + " ms a pass");
+
+    // The same bytes as the save writes, one entry per line.
+    std::string bytes;
+    for (const std::string& entry : history.entries()) {
+        bytes += entry;
+        bytes += '\n';
+    }
+    std::vector<double> saves;
+    std::vector<double> plainWrites;
+    for (int round = 0; round < 5; ++round) {
+        std::ostringstream messages;
+        saves.push_back(
+            secondsOf([&] { history.saveToFile((scratch.path() / "saved").string(), messages); }));
+        plainWrites.push_back(
+            secondsOf([&] { writeAndSync((scratch.path() / "plain.txt").string(), bytes); }));
+    }
+    report("save of 1,000,000 entries / one write and one fsync",
+           median(saves) / median(plainWrites), 1.5,
+           std::to_string(median(saves) * 1000).substr(0, 5) + " ms against " +
+               std::to_string(median(plainWrites) * 1000).substr(0, 5) + " ms");
 }
 
 void replyLatency(const ScratchDir& scratch) {

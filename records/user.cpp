@@ -18,7 +18,7 @@ void User::incrementMessages() {
 }
 
 std::string User::dataFilePath() const {
-    if (name.find_first_of(std::string_view("/\0", 2)) != std::string::npos) {
+    if (!AtomicFileWriter::isPlainFileName(name)) {
         return {};
     }
     return name + "_data.txt";
@@ -35,13 +35,26 @@ void User::loadUserData(std::ostream& out) {
             out << "No previous data found. Starting fresh!" << std::endl;
             return;
         }
-        // Read by lines, so that a name with spaces does not shift the count.
+        // A stream turns an exception inside a read (memory running out) into
+        // a failed read, which would load a count of 0 that a later save
+        // writes over the real one. With badbit as an exception it is
+        // rethrown instead and reaches the handler below. A read error of the
+        // file itself (a folder with the file's name) stays an empty file.
+        file.exceptions(std::ios::badbit);
         std::string savedName;
         std::string countLine;
-        if (std::getline(file, savedName) && std::getline(file, countLine)) {
+        bool haveCountLine = false;
+        try {
+            // Read by lines, so that a name with spaces does not shift the count.
+            haveCountLine = std::getline(file, savedName) && std::getline(file, countLine);
+        } catch (const std::ios_base::failure&) {
+            haveCountLine = false;
+        }
+        if (haveCountLine) {
             // Formatted extraction: a line with no number yields 0, a blank
             // line leaves the count alone, an out-of-range one is clamped.
             std::istringstream countStream(countLine);
+            countStream.exceptions(std::ios::badbit);
             countStream >> messageCount;
         }
         file.close();

@@ -140,44 +140,62 @@ TEST(AllocationFailure, EveryAllocationOfAnExchangeInTurn) {
 // that fails there is reported by the load, and one that fails anywhere else
 // escapes run() as a standard exception, for main to report as critical. The
 // output stream's own growth failing loses the output instead, which main
-// reports with exit status 1.
+// reports with exit status 1. A failed load never reads as a count of 0,
+// which a later save would write over the real one. The long name makes the
+// load's reads allocate.
 TEST(AllocationFailure, EveryAllocationOfStartUpInTurn) {
-    ScratchDir scratch;
-    ScratchDir::write("Ann_data.txt", "Ann\n4\n");
-    long failAt = 1;
-    for (;; ++failAt) {
-        SCOPED_TRACE("allocation " + std::to_string(failAt));
-        failureInjected = false;
-        bool escaped = false;
-        bool outputLost = false;
-        std::string output;
-        const long liveBefore = liveAllocations;
-        {
-            std::istringstream in("Ann\n6\n");
-            std::ostringstream out;
-            allocationsUntilFailure = failAt;
-            try {
-                ChatApplication app(in, out, std::chrono::milliseconds(0));
-                app.run();
-            } catch (const std::bad_alloc&) {
-                escaped = true;
+    const std::size_t shortStringCapacity = std::string().capacity();
+    for (const std::string& name :
+         {std::string("Ann"), std::string(shortStringCapacity + 10, 'n')}) {
+        SCOPED_TRACE(name);
+        ScratchDir scratch;
+        ScratchDir::write(name + "_data.txt", name + "\n4\n");
+        const std::string input = name + "\n6\n";
+        long failAt = 1;
+        int loadFailures = 0;
+        for (;; ++failAt) {
+            SCOPED_TRACE("allocation " + std::to_string(failAt));
+            failureInjected = false;
+            bool escaped = false;
+            bool outputLost = false;
+            std::string output;
+            const long liveBefore = liveAllocations;
+            {
+                std::istringstream in(input);
+                std::ostringstream out;
+                allocationsUntilFailure = failAt;
+                try {
+                    ChatApplication app(in, out, std::chrono::milliseconds(0));
+                    app.run();
+                } catch (const std::bad_alloc&) {
+                    escaped = true;
+                }
+                allocationsUntilFailure = -1;
+                outputLost = out.bad();
+                output = out.str();
             }
-            allocationsUntilFailure = -1;
-            outputLost = out.bad();
-            output = out.str();
+            EXPECT_EQ(liveAllocations, liveBefore + (output.size() > shortStringCapacity ? 1 : 0))
+                << output;
+            const std::string loaded = "Welcome back! Previous messages: 4\n";
+            const std::size_t welcomeBack = output.find("Welcome back!");
+            if (welcomeBack != std::string::npos && !outputLost) {
+                EXPECT_EQ(output.compare(welcomeBack, loaded.size(), loaded), 0) << output;
+            }
+            if (!failureInjected) {
+                EXPECT_EQ(output, opening(name, loaded) + menu + thanks);
+                break;
+            }
+            if (!escaped && !outputLost) {
+                EXPECT_NE(output.find("Error loading: std::bad_alloc\n"), std::string::npos)
+                    << output;
+                EXPECT_EQ(output.substr(output.size() - thanks.size()), thanks) << output;
+                ++loadFailures;
+            }
         }
-        EXPECT_EQ(liveAllocations, liveBefore + (output.size() > 15 ? 1 : 0)) << output;
-        if (!failureInjected) {
-            EXPECT_EQ(output,
-                      opening("Ann", "Welcome back! Previous messages: 4\n") + menu + thanks);
-            break;
-        }
-        if (!escaped && !outputLost) {
-            EXPECT_NE(output.find("Error loading: std::bad_alloc\n"), std::string::npos) << output;
-            EXPECT_EQ(output.substr(output.size() - thanks.size()), thanks) << output;
-        }
+        EXPECT_GT(failAt, 5);
+        // Canary: the load itself was reached by some of the failures.
+        EXPECT_GT(loadFailures, 0);
     }
-    EXPECT_GT(failAt, 5);
 }
 
 }  // namespace

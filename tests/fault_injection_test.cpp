@@ -2,17 +2,22 @@
 // program. Every case checks that its fault really happened, that the error
 // line is the right one, that the dialogue goes on, and that the earlier files
 // are byte for byte as they were with no temporary file left behind.
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <sstream>
+#include <vector>
 
 #include "tests/support/child_process.h"
 #include "tests/support/dialogue.h"
@@ -90,6 +95,55 @@ INSTANTIATE_TEST_SUITE_P(EachStep, FailingFileOperation,
                                            PreloadFault{"fsync"}, PreloadFault{"close"},
                                            PreloadFault{"rename"}),
                          [](const auto& info) { return std::string(info.param.operation); });
+
+class DurableSave : public ::testing::Test {
+  protected:
+    ChildProcess startTraced(const std::string& fault = "") {
+        ChildProcess::Options options;
+        options.workingDir = scratch.path().string();
+        options.environment = {std::string("LD_PRELOAD=") + VERANTIS_FAULT_SHIM,
+                               "VERANTIS_TRACE=" + trace.string(),
+                               "VERANTIS_FAULT_CANARY=" + canary.string(),
+                               "VERANTIS_FAULT=" + fault, "ASAN_OPTIONS=verify_asan_link_order=0"};
+        return ChildProcess(options);
+    }
+
+    ScratchDir scratch;
+    const fs::path trace = scratch.path().string() + ".trace";
+    const fs::path canary = scratch.path().string() + ".canary";
+};
+
+// A save is reported only once the rename has reached the disk: when its line
+// appears, the rename and then the sync of its folder have happened.
+TEST_F(DurableSave, FolderIsSyncedAfterTheRenameAndBeforeTheReport) {
+    ChildProcess program = startTraced();
+    program.send("Ann\n4\nlog\n");
+    ASSERT_TRUE(program.waitFor("Conversation saved to log.txt\n", std::chrono::seconds(30)));
+    EXPECT_EQ(ScratchDir::read(trace), "rename to log.txt\nfsync folder\n");
+    program.send("\n5\n");
+    ASSERT_TRUE(program.waitFor("User data saved!\n", std::chrono::seconds(30)));
+    EXPECT_EQ(ScratchDir::read(trace),
+              "rename to log.txt\nfsync folder\nrename to Ann_data.txt\nfsync folder\n");
+    program.send("\n6\n");
+    EXPECT_EQ(program.finish(), 0);
+    fs::remove(trace);
+}
+
+// Once the new file is in place, a folder that cannot be synced does not make
+// the save a failure: the content is there to be read.
+TEST_F(DurableSave, FailedFolderSyncStillReportsTheSave) {
+    ScratchDir::write("log.txt", earlierConversation);
+    ChildProcess program = startTraced("folder-fsync");
+    program.send("Ann\n4\nlog\n\n5\n\n6\n");
+    EXPECT_EQ(program.finish(), 0);
+    EXPECT_EQ(ScratchDir::read(canary), "folder-fsync\nfolder-fsync\n");
+    EXPECT_NE(program.output().find("Conversation saved to log.txt\n"), std::string::npos);
+    EXPECT_NE(program.output().find("User data saved!\n"), std::string::npos);
+    EXPECT_EQ(ScratchDir::read("log.txt"), "");
+    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), "Ann\n0\n");
+    fs::remove(trace);
+    fs::remove(canary);
+}
 
 class SaveFault : public ::testing::Test {
   protected:
@@ -210,6 +264,145 @@ TEST_F(SaveFault, FullDisk) {
     EXPECT_EQ(ScratchDir::read("disk/Ann_data.txt"), earlierUserData);
     EXPECT_EQ(scratch.listing(), "disk\ndisk/Ann_data.txt\ndisk/filler\ndisk/log.txt\n");
     ::umount2("disk", MNT_DETACH);
+}
+
+constexpr uid_t nobody = 65534;
+
+// Runs the program as an ordinary user: as itself, or as nobody when the
+// tests run as root, who may write any file.
+void becomeOrdinaryUser() {
+    if (::getuid() == 0) {
+        ::setgroups(0, nullptr);
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+            ::_exit(125);
+        }
+    }
+}
+
+// Makes a file or folder belong to the user the program runs as.
+void giveToOrdinaryUser(const fs::path& path) {
+    if (::getuid() == 0) {
+        ASSERT_EQ(::lchown(path.c_str(), nobody, nobody), 0) << path;
+    }
+}
+
+TEST_F(SaveFault, WriteProtectedFilesAreNeverReplaced) {
+    const struct {
+        const char* what;
+        fs::perms mode;
+    } cases[] = {{"read-only for all",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read},
+                 {"no permission at all", fs::perms::none}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir caseDir;
+        fs::permissions(caseDir.path(), fs::perms::all);
+        giveToOrdinaryUser(caseDir.path());
+        for (const auto& [file, content] : {std::pair{"log.txt", earlierConversation},
+                                            std::pair{"Ann_data.txt", earlierUserData}}) {
+            ScratchDir::write(file, content);
+            giveToOrdinaryUser(file);
+            fs::permissions(file, c.mode);
+        }
+        ChildProcess::Options options;
+        options.workingDir = caseDir.path().string();
+        options.beforeExec = becomeOrdinaryUser;
+        ChildProcess program(options);
+        program.send(session("Ann", "log"));
+        expectDialogueWentOn(program);
+        fs::permissions("log.txt", fs::perms::owner_read);
+        fs::permissions("Ann_data.txt", fs::perms::owner_read);
+        EXPECT_EQ(ScratchDir::read("log.txt"), earlierConversation);
+        EXPECT_EQ(ScratchDir::read("Ann_data.txt"), earlierUserData);
+        EXPECT_EQ(caseDir.listing(), "Ann_data.txt\nlog.txt\n");
+    }
+}
+
+// Links are written through: the file a link (or a chain of them) names gets
+// the new content, with its temporary file beside it, and the links stay.
+TEST_F(SaveFault, SymbolicLinksAreWrittenThrough) {
+    // Each link and what it names, with @ standing for the file's own name.
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;
+    } cases[] = {
+        {"one link", {{"@", "kept/real-@"}}},
+        {"a chain of two", {{"@", "hop-@"}, {"hop-@", "kept/real-@"}}},
+        {"a relative link in another folder", {{"@", "kept/link-@"}, {"kept/link-@", "real-@"}}},
+    };
+    const auto named = [](std::string pattern, const std::string& file) {
+        return pattern.replace(pattern.find('@'), 1, file);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir caseDir;
+        fs::create_directory("kept");
+        for (const auto& [file, content] : {std::pair{"log.txt", earlierConversation},
+                                            std::pair{"Ann_data.txt", earlierUserData}}) {
+            ScratchDir::write(named("kept/real-@", file), content);
+            fs::permissions(named("kept/real-@", file),
+                            fs::perms::owner_read | fs::perms::owner_write);
+            for (const auto& [link, target] : c.links) {
+                fs::create_symlink(named(target, file), named(link, file));
+            }
+        }
+        const std::string before = caseDir.listing();
+        ChildProcess::Options options;
+        options.workingDir = caseDir.path().string();
+        ChildProcess program(options);
+        program.send("Ann\n1\n1\nhello\nquit\n\n4\nlog\n\n5\n\n6\n");
+        EXPECT_EQ(program.finish(), 0);
+        EXPECT_NE(program.output().find("Welcome back! Previous messages: 41\n"),
+                  std::string::npos);
+        EXPECT_NE(program.output().find("Conversation saved to log.txt\n"), std::string::npos);
+        EXPECT_NE(program.output().find("User data saved!\n"), std::string::npos);
+        for (const auto& [link, target] : c.links) {
+            EXPECT_EQ(fs::read_symlink(named(link, "log.txt")), named(target, "log.txt"));
+            EXPECT_EQ(fs::read_symlink(named(link, "Ann_data.txt")), named(target, "Ann_data.txt"));
+        }
+        EXPECT_EQ(ScratchDir::read("kept/real-log.txt"),
+                  "You: hello\nBot: Hello Ann! Nice to meet you! \n");
+        EXPECT_EQ(ScratchDir::read("kept/real-Ann_data.txt"), "Ann\n42\n");
+        EXPECT_EQ(fs::status("kept/real-log.txt").permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(caseDir.listing(), before);
+    }
+}
+
+// A dangling link is not followed, and a device is not turned into a file.
+TEST_F(SaveFault, LinksToNoRegularFileAreLeftAsTheyAre) {
+    fs::create_symlink("nowhere/log.txt", "log.txt");
+    fs::create_symlink("/dev/null", "Ann_data.txt");
+    ChildProcess program = start();
+    program.send(session("Ann", "log"));
+    expectDialogueWentOn(program);
+    EXPECT_EQ(fs::read_symlink("log.txt"), "nowhere/log.txt");
+    EXPECT_EQ(fs::read_symlink("Ann_data.txt"), "/dev/null");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(scratch.listing(), "Ann_data.txt\nlog.txt\n");
+}
+
+TEST_F(SaveFault, RootSavingAnotherUsersFileLeavesItTheirs) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "only root can save into another user's file";
+    }
+    for (const char* file : {"log.txt", "Ann_data.txt"}) {
+        ScratchDir::write(file, "theirs\n");
+        ASSERT_EQ(::chown(file, nobody, nobody), 0);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    ChildProcess program = start();
+    program.send("Ann\n4\nlog\n\n5\n\n6\n");
+    EXPECT_EQ(program.finish(), 0);
+    for (const char* file : {"log.txt", "Ann_data.txt"}) {
+        SCOPED_TRACE(file);
+        struct stat status {};
+        ASSERT_EQ(::stat(file, &status), 0);
+        EXPECT_EQ(status.st_uid, nobody);
+        EXPECT_EQ(status.st_gid, nobody);
+        EXPECT_EQ(status.st_mode & 07777, 0600U);
+        EXPECT_NE(ScratchDir::read(file), "theirs\n");
+    }
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // Preloaded into the built program to make one kind of file operation fail, as
-// a full disk or a failing server would. Only files the program creates are
-// touched, never the console. Set by the environment:
-//   VERANTIS_FAULT         open | write | fsync | close | rename
+// a full disk or a failing server would, or to record the order of the calls
+// that make a save durable. Only files the program creates are touched, never
+// the console. Set by the environment:
+//   VERANTIS_FAULT         open | write | fsync | close | rename | folder-fsync
 //   VERANTIS_FAULT_CANARY  a file to which each injected fault appends a line,
 //                          so that a test can tell the fault really happened
+//   VERANTIS_TRACE         a file to which every rename and every fsync of a
+//                          folder appends a line, in the order they happen
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -29,21 +34,33 @@ Function real(const char* name) {
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
-int inject(const char* operation, int error) {
-    if (const char* canary = std::getenv("VERANTIS_FAULT_CANARY")) {
-        using OpenFn = int (*)(const char*, int, ...);
-        static const auto realOpen = real<OpenFn>("open");
-        static const auto realWrite = real<ssize_t (*)(int, const void*, size_t)>("write");
-        static const auto realClose = real<int (*)(int)>("close");
-        const int fd = realOpen(canary, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            realWrite(fd, operation, std::strlen(operation));
-            realWrite(fd, "\n", 1);
-            realClose(fd);
-        }
+// Appends `what` and a line end to the file named by the environment variable.
+void appendLine(const char* variable, const char* what, size_t size) {
+    const char* file = std::getenv(variable);
+    if (file == nullptr) {
+        return;
     }
+    using OpenFn = int (*)(const char*, int, ...);
+    static const auto realOpen = real<OpenFn>("open");
+    static const auto realWrite = real<ssize_t (*)(int, const void*, size_t)>("write");
+    static const auto realClose = real<int (*)(int)>("close");
+    const int fd = realOpen(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        realWrite(fd, what, size);
+        realWrite(fd, "\n", 1);
+        realClose(fd);
+    }
+}
+
+int inject(const char* operation, int error) {
+    appendLine("VERANTIS_FAULT_CANARY", operation, std::strlen(operation));
     errno = error;
     return -1;
+}
+
+bool isFolder(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 bool isTracked(int fd) {
@@ -98,6 +115,13 @@ int fsync(int fd) {
     if (isTracked(fd) && faultIs("fsync")) {
         return inject("fsync", EIO);
     }
+    if (isFolder(fd)) {
+        const char entry[] = "fsync folder";
+        appendLine("VERANTIS_TRACE", entry, sizeof entry - 1);
+        if (faultIs("folder-fsync")) {
+            return inject("folder-fsync", EIO);
+        }
+    }
     return realFsync(fd);
 }
 
@@ -120,6 +144,8 @@ int rename(const char* from, const char* to) {
     if (faultIs("rename")) {
         return inject("rename", EXDEV);
     }
+    const std::string entry = std::string("rename to ") + to;
+    appendLine("VERANTIS_TRACE", entry.data(), entry.size());
     return realRename(from, to);
 }
 

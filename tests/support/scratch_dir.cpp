@@ -54,7 +54,7 @@ void ScratchDir::write(const std::filesystem::path& file, const std::string& con
 std::string ScratchDir::listing() const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        names.push_back(std::filesystem::relative(entry.path(), root).string());
+        names.push_back(entry.path().lexically_relative(root).string());
     }
     std::sort(names.begin(), names.end());
     std::string joined;
