@@ -137,12 +137,11 @@ TEST(AllocationFailure, EveryAllocationOfAnExchangeInTurn) {
 }
 
 // Start-up has no handler of its own but the user data load: an allocation
-// that fails there is reported by the load, and one that fails anywhere else
-// escapes run() as a standard exception, for main to report as critical. The
-// output stream's own growth failing loses the output instead, which main
-// reports with exit status 1. A failed load never reads as a count of 0,
-// which a later save would write over the real one. The long name makes the
-// load's reads allocate.
+// that fails there is reported by the load, one in the menu by the menu, and
+// one that fails anywhere else escapes run() as a standard exception, for main to report as
+// critical. The output stream's own growth failing loses the output instead, which main reports
+// with exit status 1. A failed load never reads as a count of 0, which a later save would write
+// over the real one. The long name makes the load's reads allocate.
 TEST(AllocationFailure, EveryAllocationOfStartUpInTurn) {
     const std::size_t shortStringCapacity = std::string().capacity();
     for (const std::string& name :
@@ -186,10 +185,14 @@ TEST(AllocationFailure, EveryAllocationOfStartUpInTurn) {
                 break;
             }
             if (!escaped && !outputLost) {
-                EXPECT_NE(output.find("Error loading: std::bad_alloc\n"), std::string::npos)
-                    << output;
+                // Reported by the load, or, past start-up, by the menu.
+                const bool byLoad =
+                    output.find("Error loading: std::bad_alloc\n") != std::string::npos;
+                const bool byMenu =
+                    output.find(menu + "Error: std::bad_alloc\n") != std::string::npos;
+                EXPECT_TRUE(byLoad || byMenu) << output;
                 EXPECT_EQ(output.substr(output.size() - thanks.size()), thanks) << output;
-                ++loadFailures;
+                loadFailures += byLoad ? 1 : 0;
             }
         }
         EXPECT_GT(failAt, 5);

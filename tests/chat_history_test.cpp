@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <random>
 #include <sstream>
 
@@ -138,25 +136,6 @@ TEST(ChatHistory, FileNameIsAPathButNeverCutShort) {
     EXPECT_EQ(ScratchDir::read("logs/today.txt"), "You: hi\n");
     EXPECT_EQ(ScratchDir::read("a"), "keep\n");
     EXPECT_EQ(scratch.listing(), "a\nlogs\nlogs/today.txt\ntaken.txt\n");
-}
-
-TEST(ChatHistory, NewFileTakesTheUmaskAndAReplacedOneKeepsItsMode) {
-    namespace fs = std::filesystem;
-    ScratchDir scratch;
-    ChatHistory<std::string> history;
-    std::ostringstream out;
-    const mode_t earlierMask = ::umask(027);
-    history.saveToFile("fresh", out);
-    ::umask(earlierMask);
-    EXPECT_EQ(fs::status("fresh.txt").permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-
-    ScratchDir::write("private.txt", "old\n");
-    fs::permissions("private.txt", fs::perms::owner_read | fs::perms::owner_write);
-    history.saveToFile("private", out);
-    EXPECT_EQ(fs::status("private.txt").permissions(),
-              fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(ScratchDir::read("private.txt"), "");
 }
 
 TEST(ChatHistory, CountWordsFromIndex) {

@@ -36,13 +36,21 @@ TEST_F(ResourceFailure, ReplyWorkerThatCannotStart) {
     ChildProcess program(options);
     program.send("Ann\n1\n1\nhello\n\n2\n\n3\n\n6\n");
     EXPECT_EQ(program.finish(), 0);
-    EXPECT_EQ(program.output(),
-              opening("Ann") + menu + botChoices + chatHeader("FriendlyBot") +
-                  "You: Error: Resource temporarily unavailable\n" + pausePrompt + menu +
-                  "\nCHAT HISTORY:\nYou: hello\n=================\n" + pausePrompt + menu +
-                  "\nSTATISTICS\nUser: Ann\nYour messages: 0\nTotal messages: 1\nTotal words: "
-                  "2\nAvailable bots: 2\n" +
-                  pausePrompt + menu + thanks);
+    // The message is the standard library's own, and differs between them.
+    std::string output = program.output();
+    const std::string errorStart = "You: Error: ";
+    const std::size_t error = output.find(errorStart);
+    ASSERT_NE(error, std::string::npos) << output;
+    const std::size_t errorEnd = output.find('\n', error);
+    ASSERT_NE(errorEnd, std::string::npos) << output;
+    EXPECT_NE(output.find("Resource temporarily unavailable", error), std::string::npos) << output;
+    output.replace(error + errorStart.size(), errorEnd - error - errorStart.size(), "<message>");
+    EXPECT_EQ(output, opening("Ann") + menu + botChoices + chatHeader("FriendlyBot") +
+                          "You: Error: <message>\n" + pausePrompt + menu +
+                          "\nCHAT HISTORY:\nYou: hello\n=================\n" + pausePrompt + menu +
+                          "\nSTATISTICS\nUser: Ann\nYour messages: 0\nTotal messages: 1\nTotal "
+                          "words: 2\nAvailable bots: 2\n" +
+                          pausePrompt + menu + thanks);
 }
 
 TEST_F(ResourceFailure, LostStandardOutputEndsWithStatusOne) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <limits>
 #include <sstream>
+#include <vector>
 
+#include "records/chat_history.h"
 #include "tests/support/scratch_dir.h"
 
 namespace verantis {
@@ -101,7 +104,12 @@ TEST(User, NameThatCannotBeAFileNameIsNeverOpened) {
     std::filesystem::create_directory("sub");
     ScratchDir::write("sub/x_data.txt", "x\n9\n");
     ScratchDir::write("a", "must stay\n");
-    for (const std::string& name : {std::string("sub/x"), std::string("a\0b", 3)}) {
+    std::vector<std::string> names = {"sub/x", std::string("a\0b", 3)};
+#ifdef _WIN32
+    // A folder, a drive and an alternate stream of the file "a".
+    names.insert(names.end(), {"sub\\x", "c:x", "a:x"});
+#endif
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
         User user(name);
         std::ostringstream out;
@@ -125,6 +133,40 @@ TEST(User, UnwritableTargetReportsFailureAndKeepsCount) {
     EXPECT_EQ(out.str(), " Error saving: Cannot save file\n");
     EXPECT_EQ(user.getMessageCount(), 1);
     EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
+}
+
+// A read-only file is not replaced, on any platform (the fault suite checks
+// the same of the built program as an ordinary user).
+TEST(User, WriteProtectedFilesAreNotReplaced) {
+    namespace fs = std::filesystem;
+    ScratchDir scratch;
+    for (const char* file : {"Ann_data.txt", "log.txt"}) {
+        ScratchDir::write(file, "earlier\n");
+        fs::permissions(file,
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    }
+#ifndef _WIN32
+    // Windows refuses a read-only file to everyone; POSIX lets root write it.
+    if (std::ofstream("log.txt", std::ios::app)) {
+        GTEST_SKIP() << "this user may write read-only files (root)";
+    }
+#endif
+    User user("Ann");
+    ChatHistory<std::string> history;
+    history.addMessage("You: hi");
+    std::ostringstream out;
+    user.saveUserData(out);
+    history.saveToFile("log", out);
+    EXPECT_EQ(
+        out.str(),
+        " Error saving: Cannot save file\nError saving conversation: Cannot save conversation\n");
+    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), "earlier\n");
+    EXPECT_EQ(ScratchDir::read("log.txt"), "earlier\n");
+    EXPECT_EQ(scratch.listing(), "Ann_data.txt\nlog.txt\n");
+    for (const char* file : {"Ann_data.txt", "log.txt"}) {
+        fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    }
 }
 
 TEST(User, CountStopsAtLargestValue) {

@@ -26,6 +26,16 @@ std::vector<std::string> wrapperWords() {
     return words;
 }
 
+// A pipe whose ends the program does not inherit but through the standard
+// streams. pipe2 would do it in one call, but macOS lacks it; the tests start
+// one program at a time, so nothing can fork in between.
+bool openPipe(int ends[2]) {
+    if (::pipe(ends) != 0) {
+        return false;
+    }
+    return ::fcntl(ends[0], F_SETFD, FD_CLOEXEC) == 0 && ::fcntl(ends[1], F_SETFD, FD_CLOEXEC) == 0;
+}
+
 }  // namespace
 
 std::string ChildProcess::programPath() {
@@ -51,7 +61,7 @@ ChildProcess::ChildProcess(Options options) {
 
     int input[2];
     int output[2];
-    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
+    if (!openPipe(input) || !openPipe(output)) {
         throw std::runtime_error("pipe failed");
     }
     pid = ::fork();

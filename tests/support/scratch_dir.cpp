@@ -1,9 +1,8 @@
 #include "tests/support/scratch_dir.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -11,12 +10,20 @@
 namespace verantis::testing {
 
 ScratchDir::ScratchDir() : previous(std::filesystem::current_path()) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "verantis-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100 && root.empty(); ++attempt) {
+        const std::filesystem::path candidate =
+            std::filesystem::temp_directory_path() / ("verantis-test-" + std::to_string(random()));
+        // Fails on an existing folder, so that no two tests share one.
+        if (std::filesystem::create_directory(candidate)) {
+            root = candidate;
+        }
+    }
+    if (root.empty()) {
         throw std::runtime_error("cannot create a scratch folder");
     }
-    root = pattern;
+    std::filesystem::permissions(root, std::filesystem::perms::owner_all);
     std::filesystem::current_path(root);
 }
 
@@ -54,7 +61,7 @@ void ScratchDir::write(const std::filesystem::path& file, const std::string& con
 std::string ScratchDir::listing() const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-        names.push_back(entry.path().lexically_relative(root).string());
+        names.push_back(entry.path().lexically_relative(root).generic_string());
     }
     std::sort(names.begin(), names.end());
     std::string joined;
