@@ -33,10 +33,9 @@ void ChatApplication::run() {
         while (running) {
             try {
                 displayMenu();
-                dispatch(console.readNumber().value_or(0));
+                dispatch(console.readNumber("Choose (1-6): ", PromptKind::MenuChoice).value_or(0));
                 if (running) {
-                    out << "\nPress Enter to continue...";
-                    console.waitForEnter();
+                    console.waitForEnter("\nPress Enter to continue...");
                 }
             } catch (const std::exception& e) {
                 out << "Error: " << e.what() << std::endl;
@@ -63,8 +62,7 @@ void ChatApplication::displayWelcome() {
 }
 
 void ChatApplication::setupUser() {
-    out << "\nEnter your name: ";
-    std::string name = console.readLine();
+    std::string name = console.readLine("\nEnter your name: ", PromptKind::Name);
     if (name.empty()) {
         name = "Guest";
     }
@@ -81,7 +79,6 @@ void ChatApplication::displayMenu() {
     out << "4.  Save conversation" << std::endl;
     out << "5.  Save user data" << std::endl;
     out << "6.  Exit" << std::endl;
-    out << "Choose (1-6): ";
 }
 
 void ChatApplication::dispatch(std::int32_t choice) {
@@ -112,8 +109,7 @@ void ChatApplication::dispatch(std::int32_t choice) {
 }
 
 void ChatApplication::saveConversation() {
-    out << "Enter filename: ";
-    history.saveToFile(console.readLine(), out);
+    history.saveToFile(console.readLine("Enter filename: ", PromptKind::FileName), out);
 }
 
 void ChatApplication::showBotChoices() {
@@ -121,13 +117,13 @@ void ChatApplication::showBotChoices() {
     for (std::size_t i = 0; i < bots.size(); ++i) {
         out << i + 1 << ". " << bots[i]->getName() << std::endl;
     }
-    out << "Select (1-" << bots.size() << "): ";
 }
 
 void ChatApplication::chatWithBot() {
     try {
         showBotChoices();
-        const std::int32_t choice = console.readNumber().value_or(0);
+        const std::string prompt = "Select (1-" + std::to_string(bots.size()) + "): ";
+        const std::int32_t choice = console.readNumber(prompt, PromptKind::BotChoice).value_or(0);
         if (choice < 1 || static_cast<std::size_t>(choice) > bots.size()) {
             throw std::runtime_error("Invalid bot choice");
         }
@@ -139,8 +135,7 @@ void ChatApplication::chatWithBot() {
 
         std::string input;
         while (true) {
-            out << "You: ";
-            input = console.readLine();
+            input = console.readLine("You: ", PromptKind::ChatLine);
             if (input == "quit") {
                 break;
             }

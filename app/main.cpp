@@ -2,10 +2,12 @@
 #include <iostream>
 
 #include "app/chat_application.h"
+#include "app/terminal_input.h"
 
 int main() {
     try {
-        verantis::ChatApplication app(std::cin, std::cout);
+        verantis::TerminalInput console;
+        verantis::ChatApplication app(console.stream(), std::cout);
         app.run();
     } catch (const std::exception& e) {
         std::cout << "Critical Error: " << e.what() << std::endl;

@@ -124,16 +124,29 @@ TEST_P(EndOfInputAt, EndsTheRunQuietly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Prompts, EndOfInputAt,
-    ::testing::Values(EndCase{"name", "", banner + namePrompt},
-                      EndCase{"name_without_line_end", "Ann", opening("Ann") + menu},
-                      EndCase{"menu", "Ann\n", opening("Ann") + menu},
-                      EndCase{"menu_after_spaces", "Ann\n   \n", opening("Ann") + menu},
-                      EndCase{"pause", "Ann\n2\n", opening("Ann") + menu + listing + pausePrompt},
-                      EndCase{"file_name", "Ann\n4\n", opening("Ann") + menu + "Enter filename: "},
-                      EndCase{"bot_choice", "Ann\n1\n", opening("Ann") + menu + botChoices},
-                      EndCase{"chat_line", "Ann\n1\n1\n",
-                              opening("Ann") + menu + botChoices + chatHeader("FriendlyBot") +
-                                  "You: "}),
+    ::testing::Values(
+        EndCase{"name", "", banner + namePrompt},
+        EndCase{"name_without_line_end", "Ann", opening("Ann") + menu},
+        EndCase{"menu", "Ann\n", opening("Ann") + menu},
+        EndCase{"menu_after_spaces", "Ann\n   \n", opening("Ann") + menu},
+        EndCase{"pause", "Ann\n2\n", opening("Ann") + menu + listing + pausePrompt},
+        EndCase{"file_name", "Ann\n4\n", opening("Ann") + menu + "Enter filename: "},
+        EndCase{"bot_choice", "Ann\n1\n", opening("Ann") + menu + botChoices},
+        EndCase{"chat_line", "Ann\n1\n1\n",
+                opening("Ann") + menu + botChoices + chatHeader("FriendlyBot") + "You: "},
+        // An entry as the last bytes of the input is read like any
+        // other; the end is met at the next read.
+        EndCase{"menu_sign_alone", "Ann\n+",
+                opening("Ann") + menu + "Invalid choice!\n" + pausePrompt},
+        EndCase{"menu_past_32_bits", "Ann\n99999999999",
+                opening("Ann") + menu + "Invalid choice!\n" + pausePrompt},
+        EndCase{"menu_letters", "Ann\n\n  abc",
+                opening("Ann") + menu + "Invalid choice!\n" + pausePrompt},
+        EndCase{"bot_sign_alone", "Ann\n1\n-",
+                opening("Ann") + menu + botChoices + "Error: Invalid bot choice\n" + pausePrompt},
+        EndCase{"bot_past_32_bits", "Ann\n1\n99999999999",
+                opening("Ann") + menu + botChoices + "Error: Invalid bot choice\n" + pausePrompt},
+        EndCase{"bot_after_blank_lines", "Ann\n1\n\n \t\n", opening("Ann") + menu + botChoices}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Dialogue, HelloToFriendlyBotThenStatistics) {

@@ -47,7 +47,8 @@ bool ChildProcess::underWrapper() {
 }
 
 ChildProcess::ChildProcess(Options options) {
-    std::vector<std::string> args = wrapperWords();
+    std::vector<std::string> args =
+        options.ignoreWrapper ? std::vector<std::string>() : wrapperWords();
     if (options.command.empty()) {
         args.push_back(programPath());
     } else {

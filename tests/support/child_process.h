@@ -25,6 +25,8 @@ class ChildProcess {
         std::string stdoutPath;
         // Extra environment of the program, as NAME=value.
         std::vector<std::string> environment;
+        // Runs the command as it is, never under VERANTIS_TEST_WRAPPER.
+        bool ignoreWrapper = false;
     };
 
     // Starts the program; when VERANTIS_TEST_WRAPPER is set (for example to a

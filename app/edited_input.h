@@ -1,0 +1,33 @@
+#pragma once
+
+#include <streambuf>
+#include <string>
+
+#include "app/line_editor.h"
+
+namespace verantis {
+
+// A stream buffer that asks a line editor for each line and hands it on with
+// a '\n', so that getline, formatted extraction and get() read it exactly as
+// they read a pipe. What a read leaves of a line is read first; the editor is
+// asked again only when nothing is left.
+class EditedInput : public std::streambuf {
+  public:
+    explicit EditedInput(LineEditor& editor) : editor(editor) {}
+
+    // The prompt the editor draws when it is next asked for a line, and the
+    // kind of that line. Further lines of the same read (the blank lines
+    // skipped before a number) get an empty prompt.
+    void setPrompt(std::string nextPrompt, PromptKind nextKind);
+
+  protected:
+    int_type underflow() override;
+
+  private:
+    LineEditor& editor;
+    std::string prompt;
+    PromptKind kind = PromptKind::Name;
+    std::string line;
+};
+
+}  // namespace verantis

@@ -1,0 +1,12 @@
+#include "app/terminal_input.h"
+
+namespace verantis {
+
+TerminalInput::TerminalInput() : editor(openEditor()) {
+    if (editor) {
+        buffer = std::make_unique<EditedInput>(*editor);
+        edited = std::make_unique<std::istream>(buffer.get());
+    }
+}
+
+}  // namespace verantis

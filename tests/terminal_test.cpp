@@ -1,0 +1,205 @@
+// The built program in a real terminal: a tmux server of the test's own, whose
+// screen is read back after each step. Covers line editing, recall, Ctrl-D
+// and Ctrl-C where the program was built with line editing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_dir.h"
+
+namespace verantis {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+using testing::ScratchDir;
+
+constexpr auto patience = 30s;
+
+class Terminal : public ::testing::Test {
+  protected:
+    void SetUp() override {
+#ifndef VERANTIS_LINE_EDITING_BUILT
+        GTEST_SKIP() << "the program was built without line editing";
+#endif
+        if (tmux({"-V"}).rfind("tmux", 0) != 0) {
+            GTEST_SKIP() << "tmux is not installed";
+        }
+    }
+
+    void TearDown() override {
+        if (started) {
+            tmux({"kill-server"});
+        }
+    }
+
+    // Starts `shellCommand` in a pane 100 columns wide, in the scratch folder.
+    void start(const std::string& shellCommand) {
+        tmux({"new-session", "-d", "-x", "100", "-y", "50", "-c", scratch.path().string(),
+              "export LANG=C.UTF-8; " + shellCommand});
+        started = true;
+    }
+
+    void startProgram() {
+        start("trap : INT; '" + ChildProcess::programPath() +
+              "'; echo \"exit status $?\"; stty -a; sleep 120");
+    }
+
+    void keys(std::initializer_list<std::string> keyNames) {
+        std::vector<std::string> args = {"send-keys", "-t", "0"};
+        args.insert(args.end(), keyNames.begin(), keyNames.end());
+        tmux(args);
+    }
+
+    // Types text as it is, with no key names.
+    void type(const std::string& text) {
+        tmux({"send-keys", "-t", "0", "-l", text});
+    }
+
+    std::string screen() {
+        return tmux({"capture-pane", "-p", "-J", "-t", "0", "-S", "-200"});
+    }
+
+    // Waits until the screen holds `text` `times` times (or more).
+    bool waitFor(const std::string& text, int times = 1) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (occurrences(screen(), text) >= times) {
+                return true;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    static int occurrences(const std::string& haystack, const std::string& text) {
+        int count = 0;
+        for (std::size_t at = haystack.find(text); at != std::string::npos;
+             at = haystack.find(text, at + text.size())) {
+            ++count;
+        }
+        return count;
+    }
+
+    void enterChatWithFriendlyBot() {
+        ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
+        type("Ann");
+        keys({"Enter"});
+        ASSERT_TRUE(waitFor("Choose (1-6): ")) << screen();
+        keys({"1", "Enter"});
+        ASSERT_TRUE(waitFor("Select (1-2): ")) << screen();
+        keys({"1", "Enter"});
+        ASSERT_TRUE(waitFor("You: ")) << screen();
+    }
+
+    ScratchDir scratch;
+
+  private:
+    std::string tmux(std::vector<std::string> args) {
+        const std::string socket = (scratch.path() / "tmux.socket").string();
+        ChildProcess::Options options;
+        options.command = {"tmux", "-S", socket, "-f", "/dev/null"};
+        options.command.insert(options.command.end(), args.begin(), args.end());
+        options.ignoreWrapper = true;
+        ChildProcess process(options);
+        process.finish();
+        return process.output();
+    }
+
+    bool started = false;
+};
+
+const std::string hello = "Bot: Hello Ann! Nice to meet you! ";
+
+TEST_F(Terminal, EditedAndRecalledLinesAreWhatIsSavedWithNoEscapeByte) {
+    startProgram();
+    enterChatWithFriendlyBot();
+    // Left: "helo" becomes "hello".
+    type("helo");
+    keys({"Left"});
+    type("l");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor(hello, 1)) << screen();
+    // Home: "ello" becomes "hello".
+    type("ello");
+    keys({"Home"});
+    type("h");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor(hello, 2)) << screen();
+    // Up recalls the line before.
+    keys({"Up", "Enter"});
+    ASSERT_TRUE(waitFor(hello, 3)) << screen();
+    // Backspace takes the whole two-byte é.
+    type("hel\xC3\xA9");
+    keys({"BSpace"});
+    type("lo");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor(hello, 4)) << screen();
+    type("quit");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Press Enter to continue...")) << screen();
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Choose (1-6): ", 2)) << screen();
+    keys({"4", "Enter"});
+    ASSERT_TRUE(waitFor("Enter filename: ")) << screen();
+    // File names have a list of their own: Up recalls no chat line here.
+    keys({"Up"});
+    type("log");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Conversation saved to log.txt")) << screen();
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Choose (1-6): ", 3)) << screen();
+    keys({"6", "Enter"});
+    ASSERT_TRUE(waitFor("exit status 0")) << screen();
+
+    std::string expected;
+    for (int i = 0; i < 4; ++i) {
+        expected += "You: hello\n" + hello + "\n";
+    }
+    EXPECT_EQ(ScratchDir::read(scratch.path() / "log.txt"), expected);
+}
+
+TEST_F(Terminal, CtrlDAtTheMenuEndsWithStatusZeroOnAFreshLine) {
+    startProgram();
+    ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
+    type("Ann");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Choose (1-6): ")) << screen();
+    keys({"C-d"});
+    ASSERT_TRUE(waitFor("exit status 0")) << screen();
+    // The line after the prompt begins with what the shell printed next.
+    std::istringstream lines(screen());
+    bool onItsOwnLine = false;
+    for (std::string line; std::getline(lines, line);) {
+        onItsOwnLine = onItsOwnLine || line == "exit status 0";
+    }
+    EXPECT_TRUE(onItsOwnLine) << screen();
+    EXPECT_EQ(scratch.listing(), "tmux.socket\n");
+}
+
+TEST_F(Terminal, CtrlCEndsByTheSignalAndLeavesTheTerminalSane) {
+    startProgram();
+    enterChatWithFriendlyBot();
+    type("half a line");
+    keys({"C-c"});
+    ASSERT_TRUE(waitFor("exit status 130")) << screen();
+    ASSERT_TRUE(waitFor("isig")) << screen();
+    // stty -a lists each setting, with a '-' in front where it is off.
+    std::istringstream words(screen().substr(screen().find("exit status 130")));
+    std::vector<std::string> settings;
+    for (std::string word; words >> word;) {
+        settings.push_back(word);
+    }
+    for (const char* setting : {"icanon", "echo", "isig", "icrnl", "opost"}) {
+        EXPECT_NE(std::find(settings.begin(), settings.end(), setting), settings.end())
+            << setting << "\n"
+            << screen();
+    }
+}
+
+}  // namespace
+}  // namespace verantis
