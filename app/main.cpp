@@ -2,9 +2,14 @@
 #include <iostream>
 
 #include "app/chat_application.h"
+#include "app/command_line.h"
 #include "app/terminal_input.h"
 
-int main() {
+int main(int argc, char** argv) {
+    if (const auto status =
+            verantis::answerCommandLine({argv + 1, argv + argc}, std::cout, std::cerr)) {
+        return *status;
+    }
     try {
         verantis::TerminalInput console;
         verantis::ChatApplication app(console.stream(), std::cout);

@@ -120,5 +120,46 @@ TEST_F(EndToEnd, SavesIntoAChosenFolder) {
               "You: great\nBot : Your positive energy is inspiring! Keep it up!\n");
 }
 
+TEST_F(EndToEnd, OptionsAnswerWithoutReadingOrWritingAnything) {
+    const std::filesystem::path errors = scratch.path().string() + ".stderr";
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string outPrefix;
+        std::string err;
+    } cases[] = {
+        {{"--version"}, 0, std::string("verantis ") + VERANTIS_VERSION + "\n", ""},
+        {{"--help"}, 0, "Usage: verantis [--help] [--version]\n", ""},
+        {{"--frobnicate"},
+         2,
+         "",
+         "verantis: unrecognized option '--frobnicate'\n"
+         "Try 'verantis --help' for more information.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        ChildProcess::Options options;
+        options.command = {ChildProcess::programPath()};
+        options.command.insert(options.command.end(), c.arguments.begin(), c.arguments.end());
+        options.stderrPath = errors.string();
+        ChildProcess program = start(options);
+        program.send("Ann\n5\n\n6\n");
+        EXPECT_EQ(program.finish(), c.status);
+        EXPECT_EQ(program.output().substr(0, c.outPrefix.size()), c.outPrefix);
+        EXPECT_EQ(program.output().empty(), c.outPrefix.empty());
+        EXPECT_EQ(ScratchDir::read(errors), c.err);
+        EXPECT_EQ(scratch.listing(), "");
+    }
+    // With no argument the dialogue runs, and standard error stays silent.
+    ChildProcess::Options options;
+    options.stderrPath = errors.string();
+    ChildProcess program = start(options);
+    program.send("Ann\n1\n1\nhello\nquit\n\n5\n\n6\n");
+    EXPECT_EQ(program.finish(), 0);
+    EXPECT_NE(program.output().find("User data saved!\n"), std::string::npos);
+    EXPECT_EQ(ScratchDir::read(errors), "");
+    std::filesystem::remove(errors);
+}
+
 }  // namespace
 }  // namespace verantis

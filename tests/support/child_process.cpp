@@ -79,6 +79,10 @@ ChildProcess::ChildProcess(Options options) {
         } else {
             ::dup2(output[1], STDOUT_FILENO);
         }
+        if (!options.stderrPath.empty()) {
+            const int sink = ::open(options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(sink, STDERR_FILENO);
+        }
         if (::chdir(options.workingDir.c_str()) != 0) {
             ::_exit(126);
         }

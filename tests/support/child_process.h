@@ -23,6 +23,8 @@ class ChildProcess {
         // Where standard output goes instead of the pipe (e.g. "/dev/full"),
         // or "-" to start the program with standard output closed.
         std::string stdoutPath;
+        // A file that receives standard error instead of the test's own.
+        std::string stderrPath;
         // Extra environment of the program, as NAME=value.
         std::vector<std::string> environment;
         // Runs the command as it is, never under VERANTIS_TEST_WRAPPER.
