@@ -382,6 +382,40 @@ TEST_F(SaveFault, LinksToNoRegularFileAreLeftAsTheyAre) {
     EXPECT_EQ(scratch.listing(), "Ann_data.txt\nlog.txt\n");
 }
 
+// In a sticky, world-writable folder the kernel follows another user's link
+// for no one, root included; the save must be refused as the open would be.
+TEST_F(SaveFault, ProtectedLinksInStickyFoldersAreNotFollowed) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "only root can make a link that belongs to another user";
+    }
+    std::ifstream setting("/proc/sys/fs/protected_symlinks");
+    int protectedLinks = 0;
+    if (!(setting >> protectedLinks) || protectedLinks != 1) {
+        GTEST_SKIP() << "this kernel does not protect links in sticky folders "
+                        "(fs.protected_symlinks is not 1)";
+    }
+    fs::create_directory("shared");
+    fs::permissions("shared", fs::perms::all | fs::perms::sticky_bit);
+    for (const auto& [file, content] :
+         {std::pair{"log.txt", earlierConversation}, std::pair{"Ann_data.txt", earlierUserData}}) {
+        ScratchDir::write(std::string("shared/real-") + file, content);
+        fs::create_symlink(std::string("real-") + file, std::string("shared/") + file);
+        giveToOrdinaryUser(std::string("shared/") + file);
+    }
+    ChildProcess::Options options;
+    options.workingDir = (scratch.path() / "shared").string();
+    ChildProcess program(options);
+    program.send(session("Ann", "log"));
+    expectDialogueWentOn(program);
+    EXPECT_EQ(ScratchDir::read("shared/real-log.txt"), earlierConversation);
+    EXPECT_EQ(ScratchDir::read("shared/real-Ann_data.txt"), earlierUserData);
+    EXPECT_TRUE(fs::is_symlink("shared/log.txt"));
+    EXPECT_TRUE(fs::is_symlink("shared/Ann_data.txt"));
+    EXPECT_EQ(scratch.listing(),
+              "shared\nshared/Ann_data.txt\nshared/log.txt\nshared/real-Ann_data.txt\n"
+              "shared/real-log.txt\n");
+}
+
 TEST_F(SaveFault, RootSavingAnotherUsersFileLeavesItTheirs) {
     if (::getuid() != 0) {
         GTEST_SKIP() << "only root can save into another user's file";
