@@ -26,7 +26,11 @@ void ConsoleInput::showPrompt(std::string_view prompt, PromptKind kind) {
     // The editor draws only when it is asked for a line; with part of a line
     // still unread, the prompt is written here, as on a pipe.
     const bool editorDraws = editor != nullptr && in.rdbuf()->in_avail() <= 0;
-    const std::size_t lastLine = editorDraws ? prompt.rfind('\n') + 1 : prompt.size();
+    const std::size_t newline = prompt.rfind('\n');
+    std::size_t lastLine = prompt.size();
+    if (editorDraws) {
+        lastLine = newline == std::string_view::npos ? 0 : newline + 1;
+    }
     out << prompt.substr(0, lastLine);
     out.flush();
     if (editor != nullptr) {

@@ -146,8 +146,8 @@ TEST(EditedInput, WholeSessionIsTheSameAsOnAPipe) {
         EditedInput edited(editor);
         std::istream typed(&edited);
         ChatApplication(throughEditor ? typed : pipe, out, std::chrono::milliseconds(0)).run();
-        outputs[throughEditor] = out.str();
-        files[throughEditor] =
+        outputs[throughEditor ? 1 : 0] = out.str();
+        files[throughEditor ? 1 : 0] =
             testing::ScratchDir::read("log.txt") + testing::ScratchDir::read("Ann_data.txt");
     }
     EXPECT_EQ(outputs[1], outputs[0]);
