@@ -21,18 +21,24 @@ foreach(line IN LISTS license_lines)
 endforeach()
 file(WRITE ${PROJECT_BINARY_DIR}/package/copyright "${copyright_header}${copyright_text}")
 
+# The manual is the page configured for `cmake --install`, compressed beside it.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/package/changelog @ONLY)
-configure_file(${PROJECT_SOURCE_DIR}/docs/verantis.1 ${PROJECT_BINARY_DIR}/package/verantis.1 @ONLY)
-set(compressed ${PROJECT_BINARY_DIR}/package/verantis.1.gz ${PROJECT_BINARY_DIR}/package/changelog.gz)
 add_custom_command(
-  OUTPUT ${compressed}
-  COMMAND ${VERANTIS_GZIP} -9nkf verantis.1 changelog
-  DEPENDS ${PROJECT_BINARY_DIR}/package/verantis.1 ${PROJECT_BINARY_DIR}/package/changelog
+  OUTPUT ${PROJECT_BINARY_DIR}/verantis.1.gz
+  COMMAND ${VERANTIS_GZIP} -9nkf verantis.1
+  DEPENDS ${PROJECT_BINARY_DIR}/verantis.1
+  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${PROJECT_BINARY_DIR}/package/changelog.gz
+  COMMAND ${VERANTIS_GZIP} -9nkf changelog
+  DEPENDS ${PROJECT_BINARY_DIR}/package/changelog
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/package
   VERBATIM)
-add_custom_target(verantis_package_files ALL DEPENDS ${compressed})
+add_custom_target(verantis_package_files ALL
+  DEPENDS ${PROJECT_BINARY_DIR}/verantis.1.gz ${PROJECT_BINARY_DIR}/package/changelog.gz)
 
-install(FILES ${PROJECT_BINARY_DIR}/package/verantis.1.gz
+install(FILES ${PROJECT_BINARY_DIR}/verantis.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT package EXCLUDE_FROM_ALL)
 install(FILES ${PROJECT_BINARY_DIR}/package/copyright ${PROJECT_BINARY_DIR}/package/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT package EXCLUDE_FROM_ALL)

@@ -6,10 +6,10 @@ void AtomicFileWriter::write(std::string_view bytes) {
     if (fd < 0 || failed) {
         return;
     }
-    if (buffer.size() + bytes.size() > buffer.capacity() && !flushBuffer()) {
+    if (buffer.size() + bytes.size() > bufferSize && !flushBuffer()) {
         return;
     }
-    if (bytes.size() < buffer.capacity()) {
+    if (bytes.size() < bufferSize) {
         buffer.append(bytes);
     } else {
         writeOut(bytes);

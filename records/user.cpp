@@ -48,7 +48,7 @@ void User::loadUserData(std::ostream& out) {
             // Read by lines, so that a name with spaces does not shift the count.
             haveCountLine = std::getline(file, savedName) && std::getline(file, countLine);
         } catch (const std::ios_base::failure&) {
-            haveCountLine = false;
+            // Unreadable: read as an empty file, without a count line.
         }
         if (haveCountLine) {
             // Formatted extraction: a line with no number yields 0, a blank
