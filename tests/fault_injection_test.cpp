@@ -31,6 +31,9 @@ namespace fs = std::filesystem;
 
 const std::string earlierConversation = "You: an earlier conversation\n";
 const std::string earlierUserData = "Ann\n41\n";
+// Both files of a session, with the content they held before it.
+const std::pair<const char*, std::string> earlierFiles[] = {{"log.txt", earlierConversation},
+                                                            {"Ann_data.txt", earlierUserData}};
 const std::string conversationError =
     "Enter filename: Error saving conversation: Cannot save conversation\n";
 const std::string userDataError = " Error saving: Cannot save file\n";
@@ -145,13 +148,18 @@ TEST_F(DurableSave, FailedFolderSyncStillReportsTheSave) {
     fs::remove(canary);
 }
 
+// The built program, started in `folder`.
+ChildProcess startIn(const fs::path& folder, std::function<void()> beforeExec = {}) {
+    ChildProcess::Options options;
+    options.workingDir = folder.string();
+    options.beforeExec = std::move(beforeExec);
+    return ChildProcess(options);
+}
+
 class SaveFault : public ::testing::Test {
   protected:
     ChildProcess start(std::function<void()> beforeExec = {}) {
-        ChildProcess::Options options;
-        options.workingDir = scratch.path().string();
-        options.beforeExec = std::move(beforeExec);
-        return ChildProcess(options);
+        return startIn(scratch.path(), std::move(beforeExec));
     }
 
     ScratchDir scratch;
@@ -213,9 +221,7 @@ TEST_F(SaveFault, UnopenableTargets) {
         ScratchDir caseDir;
         c.prepare();
         const std::string before = caseDir.listing();
-        ChildProcess::Options options;
-        options.workingDir = caseDir.path().string();
-        ChildProcess program(options);
+        ChildProcess program = startIn(caseDir.path());
         program.send(session(c.user, c.conversation));
         expectDialogueWentOn(program, c.user);
         EXPECT_EQ(program.output().rfind(opening(c.user, c.loadLine), 0), 0U);
@@ -255,9 +261,7 @@ TEST_F(SaveFault, FullDisk) {
     ASSERT_EQ(::statvfs("disk", &disk), 0);
     ASSERT_EQ(disk.f_bavail, 0U) << "canary: the disk is not full";
 
-    ChildProcess::Options options;
-    options.workingDir = (scratch.path() / "disk").string();
-    ChildProcess program(options);
+    ChildProcess program = startIn(scratch.path() / "disk");
     program.send(session("Ann", "log"));
     expectDialogueWentOn(program);
     EXPECT_EQ(ScratchDir::read("disk/log.txt"), earlierConversation);
@@ -298,16 +302,12 @@ TEST_F(SaveFault, WriteProtectedFilesAreNeverReplaced) {
         ScratchDir caseDir;
         fs::permissions(caseDir.path(), fs::perms::all);
         giveToOrdinaryUser(caseDir.path());
-        for (const auto& [file, content] : {std::pair{"log.txt", earlierConversation},
-                                            std::pair{"Ann_data.txt", earlierUserData}}) {
+        for (const auto& [file, content] : earlierFiles) {
             ScratchDir::write(file, content);
             giveToOrdinaryUser(file);
             fs::permissions(file, c.mode);
         }
-        ChildProcess::Options options;
-        options.workingDir = caseDir.path().string();
-        options.beforeExec = becomeOrdinaryUser;
-        ChildProcess program(options);
+        ChildProcess program = startIn(caseDir.path(), becomeOrdinaryUser);
         program.send(session("Ann", "log"));
         expectDialogueWentOn(program);
         fs::permissions("log.txt", fs::perms::owner_read);
@@ -337,8 +337,7 @@ TEST_F(SaveFault, SymbolicLinksAreWrittenThrough) {
         SCOPED_TRACE(c.what);
         ScratchDir caseDir;
         fs::create_directory("kept");
-        for (const auto& [file, content] : {std::pair{"log.txt", earlierConversation},
-                                            std::pair{"Ann_data.txt", earlierUserData}}) {
+        for (const auto& [file, content] : earlierFiles) {
             ScratchDir::write(named("kept/real-@", file), content);
             fs::permissions(named("kept/real-@", file),
                             fs::perms::owner_read | fs::perms::owner_write);
@@ -347,9 +346,7 @@ TEST_F(SaveFault, SymbolicLinksAreWrittenThrough) {
             }
         }
         const std::string before = caseDir.listing();
-        ChildProcess::Options options;
-        options.workingDir = caseDir.path().string();
-        ChildProcess program(options);
+        ChildProcess program = startIn(caseDir.path());
         program.send("Ann\n1\n1\nhello\nquit\n\n4\nlog\n\n5\n\n6\n");
         EXPECT_EQ(program.finish(), 0);
         EXPECT_NE(program.output().find("Welcome back! Previous messages: 41\n"),
@@ -396,15 +393,12 @@ TEST_F(SaveFault, ProtectedLinksInStickyFoldersAreNotFollowed) {
     }
     fs::create_directory("shared");
     fs::permissions("shared", fs::perms::all | fs::perms::sticky_bit);
-    for (const auto& [file, content] :
-         {std::pair{"log.txt", earlierConversation}, std::pair{"Ann_data.txt", earlierUserData}}) {
+    for (const auto& [file, content] : earlierFiles) {
         ScratchDir::write(std::string("shared/real-") + file, content);
         fs::create_symlink(std::string("real-") + file, std::string("shared/") + file);
         giveToOrdinaryUser(std::string("shared/") + file);
     }
-    ChildProcess::Options options;
-    options.workingDir = (scratch.path() / "shared").string();
-    ChildProcess program(options);
+    ChildProcess program = startIn(scratch.path() / "shared");
     program.send(session("Ann", "log"));
     expectDialogueWentOn(program);
     EXPECT_EQ(ScratchDir::read("shared/real-log.txt"), earlierConversation);

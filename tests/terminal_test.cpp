@@ -118,27 +118,30 @@ const std::string hello = "Bot: Hello Ann! Nice to meet you! ";
 TEST_F(Terminal, EditedAndRecalledLinesAreWhatIsSavedWithNoEscapeByte) {
     startProgram();
     enterChatWithFriendlyBot();
-    // Left: "helo" becomes "hello".
-    type("helo");
-    keys({"Left"});
-    type("l");
-    keys({"Enter"});
-    ASSERT_TRUE(waitFor(hello, 1)) << screen();
-    // Home: "ello" becomes "hello".
-    type("ello");
-    keys({"Home"});
-    type("h");
-    keys({"Enter"});
-    ASSERT_TRUE(waitFor(hello, 2)) << screen();
+    // Each line is typed with a slip, mended with one key, and finished; all
+    // of them become "hello".
+    const struct {
+        const char* what;
+        std::string before;
+        const char* key;
+        std::string after;
+    } edits[] = {
+        {"Left", "helo", "Left", "l"},
+        {"Home", "ello", "Home", "h"},
+        {"Backspace takes the whole two-byte \xC3\xA9", "hel\xC3\xA9", "BSpace", "lo"},
+    };
+    int replies = 0;
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        type(edit.before);
+        keys({edit.key});
+        type(edit.after);
+        keys({"Enter"});
+        ASSERT_TRUE(waitFor(hello, ++replies)) << screen();
+    }
     // Up recalls the line before.
     keys({"Up", "Enter"});
-    ASSERT_TRUE(waitFor(hello, 3)) << screen();
-    // Backspace takes the whole two-byte é.
-    type("hel\xC3\xA9");
-    keys({"BSpace"});
-    type("lo");
-    keys({"Enter"});
-    ASSERT_TRUE(waitFor(hello, 4)) << screen();
+    ASSERT_TRUE(waitFor(hello, ++replies)) << screen();
     type("quit");
     keys({"Enter"});
     ASSERT_TRUE(waitFor("Press Enter to continue...")) << screen();
