@@ -2,6 +2,10 @@
 
 namespace verantis {
 
+AtomicFileWriter::~AtomicFileWriter() {
+    discard();
+}
+
 void AtomicFileWriter::write(std::string_view bytes) {
     if (fd < 0 || failed) {
         return;

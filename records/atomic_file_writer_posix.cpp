@@ -117,10 +117,6 @@ AtomicFileWriter::AtomicFileWriter(std::string targetPath) : finalPath(std::move
     buffer.reserve(bufferSize);
 }
 
-AtomicFileWriter::~AtomicFileWriter() {
-    discard();
-}
-
 void AtomicFileWriter::writeOut(std::string_view bytes) {
     while (!bytes.empty() && !failed) {
         const ssize_t result = ::write(fd, bytes.data(), bytes.size());

@@ -75,10 +75,6 @@ AtomicFileWriter::AtomicFileWriter(std::string targetPath) : finalPath(std::move
     buffer.reserve(bufferSize);
 }
 
-AtomicFileWriter::~AtomicFileWriter() {
-    discard();
-}
-
 void AtomicFileWriter::writeOut(std::string_view bytes) {
     while (!bytes.empty() && !failed) {
         const unsigned int chunk =
