@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "tests/support/child_process.h"
 #include "tests/support/dialogue.h"
 #include "tests/support/scratch_dir.h"
@@ -196,6 +198,14 @@ TEST_F(EndToEnd, AnAnswerThatCannotBeWrittenIsAWriteErrorWithStatusOne) {
         }
     }
     std::filesystem::remove(errors);
+}
+
+TEST(Manual, NamesTheVersionOfTheProgram) {
+    std::istringstream page(ScratchDir::read(VERANTIS_MANUAL));
+    std::string heading;
+    std::getline(page, heading);
+    EXPECT_NE(heading.find(std::string("\"verantis ") + VERANTIS_VERSION + "\""), std::string::npos)
+        << heading;
 }
 
 }  // namespace
