@@ -267,7 +267,23 @@ TEST_F(Terminal, KeysMoveByWordDeleteOrAreIgnoredAndNoSequenceIsTyped) {
 
 // Under a locale of another encoding than UTF-8, the program reads without an
 // editor and keeps every byte.
-TEST_F(Terminal, ALatin1LocaleKeepsEveryByte) {
+class Latin1Terminal : public Terminal {
+  protected:
+    // Types "café crème" in ISO-8859-1, as a Latin-1 terminal sends it, and
+    // returns the lines saved.
+    std::vector<std::string> typeCafeCreme(const std::string& settings) {
+        startProgram(settings);
+        enterChatWithFriendlyBot();
+        keys({"-H", "63", "61", "66", "e9", "20", "63", "72", "e8", "6d", "65"});
+        keys({"Enter"});
+        EXPECT_TRUE(waitFor("\nBot")) << screen();
+        return savedUserLines();
+    }
+
+    const std::vector<std::string> cafeCreme = {"caf\xE9 cr\xE8me"};
+};
+
+TEST_F(Latin1Terminal, AnInstalledLocaleKeepsEveryByte) {
     const std::filesystem::path locales = scratch.path() / "locales";
     std::filesystem::create_directory(locales);
     ChildProcess::Options options;
@@ -278,13 +294,12 @@ TEST_F(Terminal, ALatin1LocaleKeepsEveryByte) {
     if (localedef.finish() != 0) {
         GTEST_SKIP() << "localedef cannot make an ISO-8859-1 locale here";
     }
-    startProgram("LANG=en_US.ISO-8859-1 LOCPATH='" + locales.string() + "'");
-    enterChatWithFriendlyBot();
-    // "café crème" in ISO-8859-1, sent as the bytes a Latin-1 terminal sends.
-    keys({"-H", "63", "61", "66", "e9", "20", "63", "72", "e8", "6d", "65"});
-    keys({"Enter"});
-    ASSERT_TRUE(waitFor("\nBot")) << screen();
-    EXPECT_EQ(savedUserLines(), std::vector<std::string>{"caf\xE9 cr\xE8me"});
+    EXPECT_EQ(typeCafeCreme("LANG=en_US.ISO-8859-1 LOCPATH='" + locales.string() + "'"), cafeCreme);
+}
+
+// The name still tells the encoding.
+TEST_F(Latin1Terminal, ALocaleThatIsNotInstalledKeepsEveryByte) {
+    EXPECT_EQ(typeCafeCreme("LC_ALL=xx_XX.ISO-8859-1"), cafeCreme);
 }
 
 TEST_F(Terminal, CtrlCEndsByTheSignalAndLeavesTheTerminalSane) {
