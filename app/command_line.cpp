@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace verantis {
@@ -19,27 +21,75 @@ constexpr std::string_view usage =
     "\n"
     "The manual: man verantis\n";
 
+constexpr std::string_view version = "verantis " VERANTIS_VERSION
+                                     "\n"
+                                     "Copyright (C) 2026 verantis contributors\n"
+                                     "License: MIT\n";
+
+constexpr std::string_view tryHelp = "Try 'verantis --help' for more information.\n";
+
+// Writes an answer and reports, as coreutils' close_stdout does, when it could
+// not be written.
+int answer(std::string_view text, std::ostream& out, std::ostream& err) {
+    errno = 0;
+    if (out << text << std::flush) {
+        return 0;
+    }
+    const int error = errno;
+    err << "verantis: write error";
+    if (error != 0) {
+        err << ": " << std::strerror(error);
+    }
+    err << std::endl;
+    return 1;
+}
+
+int refuse(const std::string& complaint, std::ostream& err) {
+    err << "verantis: " << complaint << '\n' << tryHelp << std::flush;
+    return 2;
+}
+
 }  // namespace
 
 std::optional<int> answerCommandLine(const std::vector<std::string_view>& arguments,
                                      std::ostream& out, std::ostream& err) {
-    if (arguments.empty()) {
-        return std::nullopt;
+    std::optional<std::string_view> firstOperand;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (argument == "--") {
+            if (i + 1 < arguments.size() && !firstOperand) {
+                firstOperand = arguments[i + 1];
+            }
+            break;
+        }
+        if (argument.size() < 2 || argument.front() != '-') {
+            // An operand; the options after it are still taken.
+            firstOperand = firstOperand.value_or(argument);
+            continue;
+        }
+        if (argument[1] != '-') {
+            return refuse("invalid option -- '" + std::string(1, argument[1]) + "'", err);
+        }
+        const std::string_view name = argument.substr(2, argument.find('=') - 2);
+        const bool hasValue = name.size() + 2 < argument.size();
+        // A long option may be shortened to any prefix that names it alone;
+        // no prefix of one of the two names is a prefix of the other.
+        for (const std::string_view option : {"help", "version"}) {
+            if (name.empty() || option.substr(0, name.size()) != name) {
+                continue;
+            }
+            if (hasValue) {
+                return refuse("option '--" + std::string(option) + "' doesn't allow an argument",
+                              err);
+            }
+            return answer(option == "help" ? usage : version, out, err);
+        }
+        return refuse("unrecognized option '" + std::string(argument) + "'", err);
     }
-    // As in getopt: options are taken in order and the first one answers.
-    const std::string_view first = arguments.front();
-    if (first == "--help") {
-        out << usage << std::flush;
-        return 0;
+    if (firstOperand) {
+        return refuse("extra operand '" + std::string(*firstOperand) + "'", err);
     }
-    if (first == "--version") {
-        out << "verantis " << VERANTIS_VERSION << std::endl;
-        return 0;
-    }
-    const bool looksLikeOption = first.size() > 1 && first.front() == '-';
-    err << "verantis: " << (looksLikeOption ? "unrecognized option '" : "unexpected argument '")
-        << first << "'\nTry 'verantis --help' for more information." << std::endl;
-    return 2;
+    return std::nullopt;
 }
 
 }  // namespace verantis

@@ -5,9 +5,13 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "app/terminal_input.h"
 
@@ -15,13 +19,54 @@ namespace verantis {
 
 namespace {
 
-// libedit edits characters of more than one byte only in a UTF-8 locale.
-bool useUtf8CharacterType() {
-    for (const char* locale : {"", "C.UTF-8"}) {
-        if (std::setlocale(LC_CTYPE, locale) != nullptr &&
-            std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
+// The encoding a locale's name gives, as in en_US.ISO-8859-1, lowercased
+// and without dashes; empty when no locale is named.
+std::string encodingNamed() {
+    // glibc's order of the variables.
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* name = std::getenv(variable);
+        if (name == nullptr || *name == '\0') {
+            continue;
+        }
+        if (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) {
+            return "";
+        }
+        const char* dot = std::strchr(name, '.');
+        std::string encoding;
+        for (const char* c = dot != nullptr ? dot + 1 : ""; *c != '\0' && *c != '@'; ++c) {
+            if (*c != '-') {
+                encoding += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+            }
+        }
+        return encoding.empty() ? "unknown" : encoding;
+    }
+    return "";
+}
+
+// Sets the character type libedit edits with, and says whether to edit at
+// all. libedit edits characters of more than one byte only in a UTF-8
+// locale, and drops the bytes of any other encoding. So only the C/POSIX
+// locale (ASCII, or no locale named) falls back to C.UTF-8; under any other
+// encoding the program reads without an editor, byte for byte.
+bool chooseEditingLocale() {
+    std::string encoding;
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+        encoding = nl_langinfo(CODESET);
+        if (encoding == "UTF-8") {
             return true;
         }
+        if (encoding == "ANSI_X3.4-1968") {
+            encoding.clear();
+        }
+    } else {
+        // The locale named is not installed; its name still tells its
+        // encoding.
+        encoding = encodingNamed();
+    }
+    if ((encoding.empty() || encoding == "utf8") &&
+        std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr &&
+        std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
+        return true;
     }
     std::setlocale(LC_CTYPE, "C");
     return false;
@@ -111,25 +156,110 @@ class EditlineEditor : public LineEditor {
         return static_cast<EditlineEditor*>(self)->prompt.c_str();
     }
 
-    // The keys as terminals send them; libedit leaves some of these unbound
-    // under tmux and xterm.
+    // Keys of the program's own. An escape sequence is read whole and mapped
+    // to what the key does, so a key the program does not know (Insert,
+    // PageUp, Ctrl-Up, ...) is dropped, never typed into the line.
     void bindKeys() {
+        const struct {
+            const char* name;
+            const char* help;
+            unsigned char (*function)(EditLine*, int);
+            const char* keys[2];
+        } functions[] = {
+            {"verantis-delete-or-end",
+             "End of input at an empty line, else delete the next character",
+             &deleteOrEnd,
+             {"^D", nullptr}},
+            {"verantis-escape-sequence",
+             "Read an escape sequence whole and do what its key does",
+             &escapeSequence,
+             {"\033[", "\033O"}},
+        };
+        for (const auto& function : functions) {
+            ::el_set(editor, EL_ADDFN, function.name, function.help, function.function);
+            for (const char* keys : function.keys) {
+                if (keys != nullptr) {
+                    ::el_set(editor, EL_BIND, keys, function.name, nullptr);
+                }
+            }
+        }
         const char* const bindings[][2] = {
-            {"\033[D", "ed-prev-char"},         {"\033OD", "ed-prev-char"},
-            {"\033[C", "ed-next-char"},         {"\033OC", "ed-next-char"},
-            {"\033[A", "ed-prev-history"},      {"\033OA", "ed-prev-history"},
-            {"\033[B", "ed-next-history"},      {"\033OB", "ed-next-history"},
-            {"\033[H", "ed-move-to-beg"},       {"\033OH", "ed-move-to-beg"},
-            {"\033[1~", "ed-move-to-beg"},      {"\033[7~", "ed-move-to-beg"},
-            {"\033[F", "ed-move-to-end"},       {"\033OF", "ed-move-to-end"},
-            {"\033[4~", "ed-move-to-end"},      {"\033[8~", "ed-move-to-end"},
-            {"\033[3~", "ed-delete-next-char"}, {"^A", "ed-move-to-beg"},
-            {"^E", "ed-move-to-end"},           {"^K", "ed-kill-line"},
-            {"^U", "vi-kill-line-prev"},        {"^W", "ed-delete-prev-word"},
+            {"^A", "ed-move-to-beg"},      {"^E", "ed-move-to-end"},
+            {"^K", "ed-kill-line"},        {"^U", "vi-kill-line-prev"},
+            {"^W", "ed-delete-prev-word"}, {"\033b", "ed-prev-word"},
+            {"\033f", "em-next-word"},     {"\033d", "em-delete-next-word"},
         };
         for (const auto& [keys, command] : bindings) {
             ::el_set(editor, EL_BIND, keys, command, nullptr);
         }
+    }
+
+    static unsigned char deleteNextCharacter(EditLine* line) {
+        const LineInfo* info = ::el_line(line);
+        if (info->cursor == info->lastchar) {
+            return CC_ERROR;
+        }
+        ::el_cursor(line, 1);
+        ::el_deletestr(line, 1);
+        return CC_REFRESH;
+    }
+
+    // Ctrl-D. libedit's own binding writes "^D" on the screen before it ends
+    // the input.
+    static unsigned char deleteOrEnd(EditLine* line, int /*key*/) {
+        const LineInfo* info = ::el_line(line);
+        if (info->buffer == info->lastchar) {
+            return CC_EOF;
+        }
+        return deleteNextCharacter(line);
+    }
+
+    // Called after ESC [ (a control sequence: parameters and intermediates,
+    // then one final byte) or ESC O (one byte follows).
+    static unsigned char escapeSequence(EditLine* line, int introducer) {
+        std::string sequence(1, static_cast<char>(introducer));
+        for (;;) {
+            char next = 0;
+            if (::el_getc(line, &next) != 1) {
+                return CC_EOF;
+            }
+            sequence += next;
+            const auto byte = static_cast<unsigned char>(next);
+            if (introducer == 'O' || (byte >= 0x40 && byte <= 0x7E)) {
+                break;
+            }
+            if (byte < 0x20 || byte > 0x3F) {
+                // Not a control sequence after all: the whole of it is dropped.
+                return CC_NORM;
+            }
+        }
+        // Keys that libedit's own bindings do: the key that does it is pushed.
+        const struct {
+            std::string_view sequences[4];
+            const char* key;
+        } keys[] = {
+            {{"[D", "OD"}, "\002"},                // Left
+            {{"[C", "OC"}, "\006"},                // Right
+            {{"[A", "OA"}, "\020"},                // Up
+            {{"[B", "OB"}, "\016"},                // Down
+            {{"[H", "OH", "[1~", "[7~"}, "\001"},  // Home
+            {{"[F", "OF", "[4~", "[8~"}, "\005"},  // End
+            {{"[1;5D", "[1;3D", "Od"}, "\033b"},   // Ctrl- and Alt-Left
+            {{"[1;5C", "[1;3C", "Oc"}, "\033f"},   // Ctrl- and Alt-Right
+            {{"[3;5~"}, "\033d"},                  // Ctrl-Delete
+        };
+        if (sequence == "[3~") {  // Delete
+            return deleteNextCharacter(line);
+        }
+        for (const auto& key : keys) {
+            for (const std::string_view known : key.sequences) {
+                if (!known.empty() && known == sequence) {
+                    ::el_push(line, key.key);
+                    return CC_NORM;
+                }
+            }
+        }
+        return CC_NORM;
     }
 
     Recall& recallFor(PromptKind kind) {
@@ -154,7 +284,7 @@ class EditlineEditor : public LineEditor {
 }  // namespace
 
 std::unique_ptr<LineEditor> TerminalInput::openEditor() {
-    if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0 || !useUtf8CharacterType()) {
+    if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0 || !chooseEditingLocale()) {
         return nullptr;
     }
     // The reply worker never writes while the editor reads: the chat joins

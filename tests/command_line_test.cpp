@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sstream>
+#include <streambuf>
 
 namespace verantis {
 namespace {
 
-TEST(CommandLine, AnswersItsOptionsAndRejectsTheRest) {
-    const std::string version = std::string("verantis ") + VERANTIS_VERSION + "\n";
-    const std::string tryHelp = "Try 'verantis --help' for more information.\n";
+TEST(CommandLine, AnswersItsOptionsAndRefusesTheRestInGetoptsWords) {
+    const std::string version = std::string("verantis ") + VERANTIS_VERSION +
+                                "\nCopyright (C) 2026 verantis contributors\nLicense: MIT\n";
+    const std::string usage = "Usage: verantis [--help] [--version]\n";
+    const std::string tryHelp = "\nTry 'verantis --help' for more information.\n";
     const struct {
         std::vector<std::string_view> arguments;
         std::optional<int> status;
@@ -17,15 +22,32 @@ TEST(CommandLine, AnswersItsOptionsAndRejectsTheRest) {
         std::string err;
     } cases[] = {
         {{}, std::nullopt, "", ""},
+        {{"--"}, std::nullopt, "", ""},
         {{"--version"}, 0, version, ""},
-        {{"--help"}, 0, "Usage: verantis [--help] [--version]\n", ""},
-        {{"--help", "--frobnicate"}, 0, "Usage: verantis [--help] [--version]\n", ""},
-        {{"--frobnicate"}, 2, "", "verantis: unrecognized option '--frobnicate'\n" + tryHelp},
-        {{"-h"}, 2, "", "verantis: unrecognized option '-h'\n" + tryHelp},
-        {{"--version=2"}, 2, "", "verantis: unrecognized option '--version=2'\n" + tryHelp},
-        {{"Ann"}, 2, "", "verantis: unexpected argument 'Ann'\n" + tryHelp},
-        {{"-"}, 2, "", "verantis: unexpected argument '-'\n" + tryHelp},
-        {{""}, 2, "", "verantis: unexpected argument ''\n" + tryHelp},
+        {{"--help"}, 0, usage, ""},
+        {{"--he"}, 0, usage, ""},
+        {{"--v"}, 0, version, ""},
+        {{"--help", "--frobnicate"}, 0, usage, ""},
+        {{"Ann", "--version"}, 0, version, ""},
+        {{"--frobnicate", "--help"},
+         2,
+         "",
+         "verantis: unrecognized option '--frobnicate'" + tryHelp},
+        {{"--helpme"}, 2, "", "verantis: unrecognized option '--helpme'" + tryHelp},
+        {{"-h"}, 2, "", "verantis: invalid option -- 'h'" + tryHelp},
+        {{"-vx"}, 2, "", "verantis: invalid option -- 'v'" + tryHelp},
+        {{"--version=2"},
+         2,
+         "",
+         "verantis: option '--version' doesn't allow an argument" + tryHelp},
+        {{"--h="}, 2, "", "verantis: option '--help' doesn't allow an argument" + tryHelp},
+        {{"--=x"}, 2, "", "verantis: unrecognized option '--=x'" + tryHelp},
+        {{"Ann"}, 2, "", "verantis: extra operand 'Ann'" + tryHelp},
+        {{"-"}, 2, "", "verantis: extra operand '-'" + tryHelp},
+        {{""}, 2, "", "verantis: extra operand ''" + tryHelp},
+        {{"--", "extra"}, 2, "", "verantis: extra operand 'extra'" + tryHelp},
+        {{"--", "--help"}, 2, "", "verantis: extra operand '--help'" + tryHelp},
+        {{"Ann", "--", "Bob"}, 2, "", "verantis: extra operand 'Ann'" + tryHelp},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -35,6 +57,26 @@ TEST(CommandLine, AnswersItsOptionsAndRejectsTheRest) {
         EXPECT_EQ(out.str().substr(0, c.outPrefix.size()), c.outPrefix);
         EXPECT_EQ(out.str().empty(), c.outPrefix.empty());
         EXPECT_EQ(err.str(), c.err);
+    }
+}
+
+// A sink whose every write fails as a full disk does.
+class FullSink : public std::streambuf {
+  protected:
+    int_type overflow(int_type) override {
+        errno = ENOSPC;
+        return traits_type::eof();
+    }
+};
+
+TEST(CommandLine, AFailedAnswerIsAWriteErrorWithStatusOne) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        FullSink sink;
+        std::ostream out(&sink);
+        std::ostringstream err;
+        EXPECT_EQ(answerCommandLine({option}, out, err), 1);
+        EXPECT_EQ(err.str(), std::string("verantis: write error: ") + std::strerror(ENOSPC) + "\n");
     }
 }
 

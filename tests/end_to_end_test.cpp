@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "tests/support/child_process.h"
 #include "tests/support/dialogue.h"
 #include "tests/support/scratch_dir.h"
@@ -135,6 +137,11 @@ TEST_F(EndToEnd, OptionsAnswerWithoutReadingOrWritingAnything) {
          "",
          "verantis: unrecognized option '--frobnicate'\n"
          "Try 'verantis --help' for more information.\n"},
+        {{"--", "extra"},
+         2,
+         "",
+         "verantis: extra operand 'extra'\n"
+         "Try 'verantis --help' for more information.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front());
@@ -150,15 +157,55 @@ TEST_F(EndToEnd, OptionsAnswerWithoutReadingOrWritingAnything) {
         EXPECT_EQ(ScratchDir::read(errors), c.err);
         EXPECT_EQ(scratch.listing(), "");
     }
-    // With no argument the dialogue runs, and standard error stays silent.
-    ChildProcess::Options options;
-    options.stderrPath = errors.string();
-    ChildProcess program = start(options);
-    program.send("Ann\n1\n1\nhello\nquit\n\n5\n\n6\n");
-    EXPECT_EQ(program.finish(), 0);
-    EXPECT_NE(program.output().find("User data saved!\n"), std::string::npos);
-    EXPECT_EQ(ScratchDir::read(errors), "");
+    // With no argument, or nothing after "--", the dialogue runs, and
+    // standard error stays silent.
+    const std::vector<std::vector<std::string>> dialogueArguments = {{}, {"--"}};
+    for (const auto& arguments : dialogueArguments) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        ChildProcess::Options options;
+        options.command = {ChildProcess::programPath()};
+        options.command.insert(options.command.end(), arguments.begin(), arguments.end());
+        options.stderrPath = errors.string();
+        ChildProcess program = start(options);
+        program.send("Ann\n1\n1\nhello\nquit\n\n5\n\n6\n");
+        EXPECT_EQ(program.finish(), 0);
+        EXPECT_NE(program.output().find("User data saved!\n"), std::string::npos);
+        EXPECT_EQ(ScratchDir::read(errors), "");
+        std::filesystem::remove(scratch.path() / "Ann_data.txt");
+    }
     std::filesystem::remove(errors);
+}
+
+TEST_F(EndToEnd, AnAnswerThatCannotBeWrittenIsAWriteErrorWithStatusOne) {
+    const std::filesystem::path errors = scratch.path().string() + ".stderr";
+    const struct {
+        const char* sink;
+        std::string error;
+    } sinks[] = {
+        {"/dev/full", "No space left on device"},
+        {"-", "Bad file descriptor"},
+    };
+    for (const auto& sink : sinks) {
+        for (const char* option : {"--help", "--version"}) {
+            SCOPED_TRACE(std::string(option) + " > " + sink.sink);
+            ChildProcess::Options options;
+            options.command = {ChildProcess::programPath(), option};
+            options.stdoutPath = sink.sink;
+            options.stderrPath = errors.string();
+            ChildProcess program = start(options);
+            EXPECT_EQ(program.finish(), 1);
+            EXPECT_EQ(ScratchDir::read(errors), "verantis: write error: " + sink.error + "\n");
+        }
+    }
+    std::filesystem::remove(errors);
+}
+
+TEST(Manual, NamesTheVersionOfTheProgram) {
+    std::istringstream page(ScratchDir::read(VERANTIS_MANUAL));
+    std::string heading;
+    std::getline(page, heading);
+    EXPECT_NE(heading.find(std::string("\"verantis ") + VERANTIS_VERSION + "\""), std::string::npos)
+        << heading;
 }
 
 }  // namespace

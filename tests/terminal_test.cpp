@@ -1,10 +1,12 @@
 // The built program in a real terminal: a tmux server of the test's own, whose
-// screen is read back after each step. Covers line editing, recall, Ctrl-D
-// and Ctrl-C where the program was built with line editing.
+// screen is read back after each step. Covers line editing, recall and
+// search, keys that are ignored, Ctrl-D and Ctrl-C where the program was built
+// with line editing, and a locale the editor cannot read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -44,8 +46,9 @@ class Terminal : public ::testing::Test {
         started = true;
     }
 
-    void startProgram() {
-        start("trap : INT; '" + ChildProcess::programPath() +
+    // `settings` are shell assignments for the program, such as its locale.
+    void startProgram(const std::string& settings = "") {
+        start("trap : INT; " + settings + " '" + ChildProcess::programPath() +
               "'; echo \"exit status $?\"; stty -a; sleep 120");
     }
 
@@ -94,6 +97,29 @@ class Terminal : public ::testing::Test {
         ASSERT_TRUE(waitFor("Select (1-2): ")) << screen();
         keys({"1", "Enter"});
         ASSERT_TRUE(waitFor("You: ")) << screen();
+    }
+
+    // Leaves the chat, saves the conversation as log.txt, exits, and returns
+    // the lines the user typed, as saved.
+    std::vector<std::string> savedUserLines() {
+        type("quit");
+        keys({"Enter"});
+        EXPECT_TRUE(waitFor("Press Enter to continue...")) << screen();
+        keys({"Enter", "4", "Enter"});
+        EXPECT_TRUE(waitFor("Enter filename: ")) << screen();
+        type("log");
+        keys({"Enter"});
+        EXPECT_TRUE(waitFor("Conversation saved to log.txt")) << screen();
+        keys({"Enter", "6", "Enter"});
+        EXPECT_TRUE(waitFor("exit status 0")) << screen();
+        std::istringstream log(ScratchDir::read(scratch.path() / "log.txt"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(log, line);) {
+            if (line.rfind("You: ", 0) == 0) {
+                lines.push_back(line.substr(5));
+            }
+        }
+        return lines;
     }
 
     ScratchDir scratch;
@@ -181,7 +207,99 @@ TEST_F(Terminal, CtrlDAtTheMenuEndsWithStatusZeroOnAFreshLine) {
         onItsOwnLine = onItsOwnLine || line == "exit status 0";
     }
     EXPECT_TRUE(onItsOwnLine) << screen();
+    // Only the line end is written, as python3 and sqlite3 do.
+    const std::string shown = screen();
+    EXPECT_EQ(shown.substr(0, shown.find("exit status 0")).find("^D"), std::string::npos) << shown;
     EXPECT_EQ(scratch.listing(), "tmux.socket\n");
+}
+
+TEST_F(Terminal, KeysMoveByWordDeleteOrAreIgnoredAndNoSequenceIsTyped) {
+    startProgram();
+    enterChatWithFriendlyBot();
+    const std::string acute = "\xCC\x81";  // U+0301, combining
+    const struct {
+        const char* what;
+        std::string before;
+        std::vector<std::string> keys;
+        std::string after;
+        std::string saved;
+    } cases[] = {
+        {"Ctrl-Left", "ab cd", {"C-Left"}, "X", "ab Xcd"},
+        {"Alt-Left", "ab cd", {"M-Left"}, "X", "ab Xcd"},
+        {"Ctrl-Right", "ab cd", {"Home", "C-Right"}, "Y", "abY cd"},
+        {"Alt-Right", "ab cd", {"Home", "M-Right"}, "Y", "abY cd"},
+        {"Ctrl-Delete", "ab cd ef", {"Home", "C-DC"}, "", " cd ef"},
+        {"Ctrl-R finds an earlier line", "", {"C-r"}, "cd e", " cd ef"},
+        {"ignored keys", "ab", {"IC", "PPage", "NPage", "C-Up", "C-Down"}, "c", "abc"},
+        {"an unknown sequence", "ab\033[99;7X", {}, "c", "abc"},
+        {"Ctrl-D in a line", "qq", {"C-a", "C-d"}, "", "q"},
+        {"Delete", "ab", {"Left", "DC"}, "", "a"},
+        {"combining accents",
+         "cafe" + acute + " cre\xCC\x80me",
+         {},
+         "",
+         "cafe" + acute + " cre\xCC\x80me"},
+        // The screen may still show the accent; the line is what the keys did.
+        {"Backspace over a combining accent", "cafe" + acute, {"BSpace"}, "!", "cafe!"},
+        {"Left over a combining accent",
+         "cafe" + acute + "s",
+         {"Left", "Left"},
+         "x",
+         "cafex" + acute + "s"},
+    };
+    int replies = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        type(c.before);
+        for (const std::string& key : c.keys) {
+            keys({key});
+        }
+        type(c.after);
+        keys({"Enter"});
+        ASSERT_TRUE(waitFor("\nBot", ++replies)) << screen();
+    }
+    const std::vector<std::string> saved = savedUserLines();
+    ASSERT_EQ(saved.size(), std::size(cases));
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        EXPECT_EQ(saved[i], cases[i].saved) << cases[i].what;
+    }
+}
+
+// Under a locale of another encoding than UTF-8, the program reads without an
+// editor and keeps every byte.
+class Latin1Terminal : public Terminal {
+  protected:
+    // Types "café crème" in ISO-8859-1, as a Latin-1 terminal sends it, and
+    // returns the lines saved.
+    std::vector<std::string> typeCafeCreme(const std::string& settings) {
+        startProgram(settings);
+        enterChatWithFriendlyBot();
+        keys({"-H", "63", "61", "66", "e9", "20", "63", "72", "e8", "6d", "65"});
+        keys({"Enter"});
+        EXPECT_TRUE(waitFor("\nBot")) << screen();
+        return savedUserLines();
+    }
+
+    const std::vector<std::string> cafeCreme = {"caf\xE9 cr\xE8me"};
+};
+
+TEST_F(Latin1Terminal, AnInstalledLocaleKeepsEveryByte) {
+    const std::filesystem::path locales = scratch.path() / "locales";
+    std::filesystem::create_directory(locales);
+    ChildProcess::Options options;
+    options.command = {"localedef", "-i",         "en_US",
+                       "-f",        "ISO-8859-1", (locales / "en_US.ISO-8859-1").string()};
+    options.ignoreWrapper = true;
+    ChildProcess localedef(options);
+    if (localedef.finish() != 0) {
+        GTEST_SKIP() << "localedef cannot make an ISO-8859-1 locale here";
+    }
+    EXPECT_EQ(typeCafeCreme("LANG=en_US.ISO-8859-1 LOCPATH='" + locales.string() + "'"), cafeCreme);
+}
+
+// The name still tells the encoding.
+TEST_F(Latin1Terminal, ALocaleThatIsNotInstalledKeepsEveryByte) {
+    EXPECT_EQ(typeCafeCreme("LC_ALL=xx_XX.ISO-8859-1"), cafeCreme);
 }
 
 TEST_F(Terminal, CtrlCEndsByTheSignalAndLeavesTheTerminalSane) {

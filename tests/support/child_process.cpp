@@ -71,6 +71,12 @@ ChildProcess::ChildProcess(Options options) {
     }
     if (pid == 0) {
         ::dup2(input[0], STDIN_FILENO);
+        // Standard error first: a file opened after standard output is
+        // closed would take its number.
+        if (!options.stderrPath.empty()) {
+            const int sink = ::open(options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(sink, STDERR_FILENO);
+        }
         if (options.stdoutPath == "-") {
             ::close(STDOUT_FILENO);
         } else if (!options.stdoutPath.empty()) {
@@ -78,10 +84,6 @@ ChildProcess::ChildProcess(Options options) {
             ::dup2(sink, STDOUT_FILENO);
         } else {
             ::dup2(output[1], STDOUT_FILENO);
-        }
-        if (!options.stderrPath.empty()) {
-            const int sink = ::open(options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(sink, STDERR_FILENO);
         }
         if (::chdir(options.workingDir.c_str()) != 0) {
             ::_exit(126);
