@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/terminal_input.h"
+#include "app/line_editor.h"
 
 namespace verantis {
 
@@ -153,7 +153,7 @@ class EditlineEditor : public LineEditor {
 
 }  // namespace
 
-std::unique_ptr<LineEditor> TerminalInput::openEditor() {
+std::unique_ptr<LineEditor> openTerminalEditor() {
     if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0 || !useUtf8CharacterType()) {
         return nullptr;
     }
