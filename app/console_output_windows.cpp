@@ -38,7 +38,7 @@ std::size_t wholeCharacters(std::string_view bytes) {
 
 class ConsoleBuffer : public std::streambuf {
   public:
-    explicit ConsoleBuffer(HANDLE console) : console(console) {
+    explicit ConsoleBuffer(HANDLE output) : console(output) {
         setp(bytes.data(), bytes.data() + bytes.size());
     }
 

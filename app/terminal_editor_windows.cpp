@@ -28,9 +28,9 @@ std::string utf8Of(const std::wstring& wide) {
 
 class ConsoleEditor : public LineEditor {
   public:
-    ConsoleEditor(HANDLE input, DWORD mode) : input(input), savedMode(mode) {
-        ::SetConsoleMode(input, mode | lineModes);
-    }
+    // `console` is in line mode already; `mode` is the one it had before.
+    ConsoleEditor(HANDLE console, DWORD mode) : input(console), savedMode(mode) {}
+    // At the end of the run; should it fail, there is nothing left to do.
     ~ConsoleEditor() override { ::SetConsoleMode(input, savedMode); }
 
     ConsoleEditor(const ConsoleEditor&) = delete;
@@ -88,6 +88,10 @@ std::unique_ptr<LineEditor> openTerminalEditor() {
     // Only a console handle has a console mode: pipes and files are read
     // through std::cin, byte for byte.
     if (input == INVALID_HANDLE_VALUE || input == nullptr || ::GetConsoleMode(input, &mode) == 0) {
+        return nullptr;
+    }
+    // A console that cannot be put in line mode is read as it is.
+    if ((mode & lineModes) != lineModes && ::SetConsoleMode(input, mode | lineModes) == 0) {
         return nullptr;
     }
     return std::make_unique<ConsoleEditor>(input, mode);
