@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,5 +19,9 @@ class LineEditor {
     // nullopt when the input has ended.
     virtual std::optional<std::string> readLine(const std::string& prompt, PromptKind kind) = 0;
 };
+
+// Opens the platform's terminal editor, or returns null where there is none
+// to use. Implemented once per kind of build.
+std::unique_ptr<LineEditor> openTerminalEditor();
 
 }  // namespace verantis

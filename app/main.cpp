@@ -3,9 +3,11 @@
 
 #include "app/chat_application.h"
 #include "app/command_line.h"
+#include "app/console_output.h"
 #include "app/terminal_input.h"
 
 int main(int argc, char** argv) {
+    const verantis::ConsoleOutput output;
     if (const auto status =
             verantis::answerCommandLine({argv + 1, argv + argc}, std::cout, std::cerr)) {
         return *status;

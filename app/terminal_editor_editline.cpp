@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/terminal_input.h"
+#include "app/line_editor.h"
 
 namespace verantis {
 
@@ -283,7 +283,7 @@ class EditlineEditor : public LineEditor {
 
 }  // namespace
 
-std::unique_ptr<LineEditor> TerminalInput::openEditor() {
+std::unique_ptr<LineEditor> openTerminalEditor() {
     if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0 || !chooseEditingLocale()) {
         return nullptr;
     }

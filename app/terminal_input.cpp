@@ -2,7 +2,7 @@
 
 namespace verantis {
 
-TerminalInput::TerminalInput() : editor(openEditor()) {
+TerminalInput::TerminalInput() : editor(openTerminalEditor()) {
     if (editor) {
         buffer = std::make_unique<EditedInput>(*editor);
         edited = std::make_unique<std::istream>(buffer.get());

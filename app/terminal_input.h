@@ -20,10 +20,6 @@ class TerminalInput {
 
     std::istream& stream() { return edited ? *edited : std::cin; }
 
-    // Opens the platform's terminal editor, or returns null where there is
-    // none to use. Implemented once per kind of build.
-    static std::unique_ptr<LineEditor> openEditor();
-
   private:
     std::unique_ptr<LineEditor> editor;
     std::unique_ptr<EditedInput> buffer;

@@ -1,0 +1,10 @@
+// Terminals take the program's UTF-8 as it is written.
+#include "app/console_output.h"
+
+namespace verantis {
+
+std::unique_ptr<std::streambuf> ConsoleOutput::openConsoleBuffer() {
+    return nullptr;
+}
+
+}  // namespace verantis

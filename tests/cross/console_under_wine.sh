@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The Windows build at a console: wine in a tmux pane gives the program a
+# console, so its input is the console's own line editing and its output
+# the console's wide writes.
+# - A name typed and edited with Left (Zoa, Left, Left, Backspace, ë: "ëoa"):
+#   the echo and the greeting on the screen show it as typed, and the data
+#   file holds its UTF-8 bytes.
+# - A greeting longer than the program's output buffer, its ë cut in two by
+#   the buffer's end, still shows every ë.
+#   console_under_wine.sh <verantis.exe>
+set -euo pipefail
+program=$(realpath "$1")
+work=$(mktemp -d)
+# A tmux server of its own for each session, so that a new one never meets
+# the last one shutting down.
+sockets=()
+socket=""
+finish() {
+    for used in "${sockets[@]}"; do tmux -S "$used" kill-server 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap finish EXIT
+
+# The pane drops the spaces that end a line.
+screen() { tmux -S "$socket" capture-pane -p -J -S -200; }
+# Waits up to a minute (wine may be slow to start) for the screen to show $1;
+# the console breaks long lines itself, so line ends are ignored.
+wait_for() {
+    for _ in $(seq 600); do
+        screen | tr -d '\n' | grep -qF -- "$1" && return 0
+        sleep 0.1
+    done
+    echo "FAIL: the screen never showed: ${1:0:80}"
+    screen
+    exit 1
+}
+start() {
+    socket="$work/tmux-${#sockets[@]}"
+    sockets+=("$socket")
+    tmux -S "$socket" new-session -d -x 100 -y 40 \
+        "env WINEDEBUG=-all wine '$program'; echo \"exit status \$?\"; sleep 600"
+    wait_for "Enter your name:"
+}
+keys() { tmux -S "$socket" send-keys "$@"; }
+
+cd "$work"
+start
+keys 'Zoa' Left Left BSpace 'ë'
+wait_for "Enter your name: ëoa"
+keys Enter
+wait_for "Welcome, ëoa!"
+wait_for "Choose (1-6):"
+keys 5 Enter
+wait_for "User data saved!"
+keys Enter 6 Enter
+wait_for "exit status 0"
+files=(*_data.txt)
+if [ ${#files[@]} -ne 1 ] || ! cmp -s "${files[0]}" <(printf '\xc3\xabo\x61\n0\n'); then
+    echo "FAIL: the data file does not hold the name's UTF-8 bytes:"
+    for file in "${files[@]}"; do od -c "$file"; done
+    exit 1
+fi
+
+# 4094 bytes: wine's console reads what is typed 4096 bytes at a time, so a
+# longer name would be cut by wine itself.
+long=$(printf 'ë%.0s' $(seq 2047))
+start
+keys -l "$long"
+keys Enter
+wait_for "Welcome, $long!"
+keys 6 Enter
+wait_for "exit status 0"
+if screen | grep -qF $'\xef\xbf\xbd'; then
+    echo "FAIL: the screen shows U+FFFD"
+    exit 1
+fi
+echo "the console shows and saves names as typed"
