@@ -132,18 +132,21 @@ TEST_F(DurableSave, FolderIsSyncedAfterTheRenameAndBeforeTheReport) {
     fs::remove(trace);
 }
 
-// Once the new file is in place, a folder that cannot be synced does not make
-// the save a failure: the content is there to be read.
-TEST_F(DurableSave, FailedFolderSyncStillReportsTheSave) {
+// Once the new file is in place, a folder that cannot be synced makes the
+// save a failure all the same: the new content is there to be read, but it is
+// not known to survive a power cut, so the person is told to save again.
+TEST_F(DurableSave, FailedFolderSyncIsReportedAsAFailedSave) {
     ScratchDir::write("log.txt", earlierConversation);
     ChildProcess program = startTraced("folder-fsync");
     program.send("Ann\n4\nlog\n\n5\n\n6\n");
     EXPECT_EQ(program.finish(), 0);
     EXPECT_EQ(ScratchDir::read(canary), "folder-fsync\nfolder-fsync\n");
-    EXPECT_NE(program.output().find("Conversation saved to log.txt\n"), std::string::npos);
-    EXPECT_NE(program.output().find("User data saved!\n"), std::string::npos);
+    EXPECT_NE(program.output().find(conversationError), std::string::npos) << program.output();
+    EXPECT_NE(program.output().find(userDataError), std::string::npos) << program.output();
+    EXPECT_EQ(program.output().find("saved"), std::string::npos) << program.output();
     EXPECT_EQ(ScratchDir::read("log.txt"), "");
     EXPECT_EQ(ScratchDir::read("Ann_data.txt"), "Ann\n0\n");
+    EXPECT_EQ(scratch.listing(), "Ann_data.txt\nlog.txt\n");
     fs::remove(trace);
     fs::remove(canary);
 }
@@ -210,7 +213,7 @@ TEST_F(SaveFault, UnopenableTargets) {
              fs::create_directory("taken.txt");
              fs::create_directory("Ann_data.txt");
          },
-         "Welcome back! Previous messages: 0\n"},
+         "No previous data found. Starting fresh!\n"},
         {"missing folder", "missing/Ann", "missing/log", [] {},
          "No previous data found. Starting fresh!\n"},
         {"name too long", std::string(300, 'u'), std::string(300, 'c'), [] {},
