@@ -2,7 +2,6 @@
 
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "records/file_system.h"
 
@@ -16,7 +15,8 @@ namespace verantis {
 // failed).
 //
 // The save is refused where a plain truncating write would have been refused
-// (a write-protected file, a folder, a device, a pipe). A symbolic link is
+// (a write-protected file, a folder), and where the target is not a regular
+// file (a device or a pipe would become a plain file). A symbolic link is
 // written through: the file it names is replaced and the link stays. A
 // dangling link is refused: a truncating write would create the file it
 // names, and a save never creates a file anywhere but at the named path.
@@ -36,6 +36,9 @@ namespace verantis {
 //   content may be in place, because it is not known to be durable;
 // - closing the temporary file fails the save; closing the probe of the
 //   target or the folder does not, as nothing was written through them.
+//
+// On Windows the platform's calls report no links, carry over no owner or
+// mode, and open no folder: the move is made write-through instead.
 class AtomicFileWriter {
   public:
     // Checks the target and creates the temporary file; isOpen() tells

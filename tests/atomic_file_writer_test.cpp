@@ -169,6 +169,39 @@ TEST(SaveProtocol, TemporaryFileStaysOnlyWhenItsRemovalFails) {
     EXPECT_EQ(scratch.listing(), ".verantis-0.tmp\nAnn_data.txt\n");
 }
 
+// A link is resolved and the file it names is replaced; when resolving it, or
+// finding the file it names, fails, nothing is replaced.
+TEST(SaveProtocol, LinkThatCannotBeResolvedIsNotReplaced) {
+    ScratchDir scratch;
+    fs::create_directory("kept");
+    ScratchDir::write("kept/real", earlier);
+    std::error_code linkError;
+    fs::create_symlink("kept/real", "Ann_data.txt", linkError);
+    FileSystem::Status link;
+    if (linkError || FileSystem::platform().status("Ann_data.txt", link) || !link.isLink) {
+        GTEST_SKIP() << "links are not written through on this platform";
+    }
+    const struct {
+        const char* what;
+        std::vector<Fault> faults;
+        bool saved;
+    } cases[] = {
+        {"nothing fails", {}, true},
+        {"resolving fails", {{"resolve", std::errc::io_error}}, false},
+        {"the named file's status fails", {{"status", std::errc::io_error, 2}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir::write("kept/real", earlier);
+        FailingFileSystem files(c.faults);
+        EXPECT_EQ(saveAnn(files), c.saved ? savedLine : errorLine);
+        EXPECT_EQ(files.injected(), static_cast<int>(c.faults.size()));
+        EXPECT_EQ(ScratchDir::read("kept/real"), c.saved ? replaced : earlier);
+        EXPECT_TRUE(fs::is_symlink("Ann_data.txt"));
+        EXPECT_EQ(scratch.listing(), "Ann_data.txt\nkept\nkept/real\n");
+    }
+}
+
 // The conversation goes through the same protocol, with its own lines.
 TEST(SaveProtocol, ConversationReportsItsOwnLines) {
     ScratchDir scratch;

@@ -35,91 +35,61 @@ bool FailingFileSystem::isPlainFileName(std::string_view name) const {
 }
 
 std::error_code FailingFileSystem::status(const std::string& path, Status& result) {
-    if (const std::error_code error = fails("status")) {
-        return error;
-    }
-    return real.status(path, result);
+    return unlessFailing("status", [&] { return real.status(path, result); });
 }
 
 std::error_code FailingFileSystem::status(Handle file, Status& result) {
-    if (const std::error_code error = fails("status of " + roleOf(file))) {
-        return error;
-    }
-    return real.status(file, result);
+    return unlessFailing("status of " + roleOf(file), [&] { return real.status(file, result); });
 }
 
 std::error_code FailingFileSystem::resolve(const std::string& path, std::string& result) {
-    if (const std::error_code error = fails("resolve")) {
-        return error;
-    }
-    return real.resolve(path, result);
+    return unlessFailing("resolve", [&] { return real.resolve(path, result); });
 }
 
 std::error_code FailingFileSystem::openForWriting(const std::string& path, Handle& result) {
-    if (const std::error_code error = fails("open probe")) {
-        return error;
-    }
-    return opening("probe", result, real.openForWriting(path, result));
+    return unlessFailing(
+        "open probe", [&] { return opening("probe", result, real.openForWriting(path, result)); });
 }
 
 std::error_code FailingFileSystem::openForReading(const std::string& path, Handle& result) {
-    if (const std::error_code error = fails("open for reading")) {
-        return error;
-    }
-    return opening("reading", result, real.openForReading(path, result));
+    return unlessFailing("open for reading", [&] {
+        return opening("reading", result, real.openForReading(path, result));
+    });
 }
 
 std::error_code FailingFileSystem::createNew(const std::string& path, Handle& result) {
-    if (const std::error_code error = fails("create temporary")) {
-        return error;
-    }
-    return opening("temporary", result, real.createNew(path, result));
+    return unlessFailing("create temporary", [&] {
+        return opening("temporary", result, real.createNew(path, result));
+    });
 }
 
 std::error_code FailingFileSystem::openFolder(const std::string& path, Handle& result) {
-    if (const std::error_code error = fails("open folder")) {
-        return error;
-    }
-    return opening("folder", result, real.openFolder(path, result));
+    return unlessFailing("open folder",
+                         [&] { return opening("folder", result, real.openFolder(path, result)); });
 }
 
 std::error_code FailingFileSystem::setOwner(Handle file, const Status& like) {
-    if (const std::error_code error = fails("set owner")) {
-        return error;
-    }
-    return real.setOwner(file, like);
+    return unlessFailing("set owner", [&] { return real.setOwner(file, like); });
 }
 
 std::error_code FailingFileSystem::setMode(Handle file, const Status& like) {
-    if (const std::error_code error = fails("set mode")) {
-        return error;
-    }
-    return real.setMode(file, like);
+    return unlessFailing("set mode", [&] { return real.setMode(file, like); });
 }
 
 std::error_code FailingFileSystem::write(Handle file, std::string_view bytes,
                                          std::size_t& written) {
     written = 0;
-    if (const std::error_code error = fails("write")) {
-        return error;
-    }
-    return real.write(file, bytes, written);
+    return unlessFailing("write", [&] { return real.write(file, bytes, written); });
 }
 
 std::error_code FailingFileSystem::read(Handle file, char* into, std::size_t size,
                                         std::size_t& got) {
     got = 0;
-    if (const std::error_code error = fails("read")) {
-        return error;
-    }
-    return real.read(file, into, size, got);
+    return unlessFailing("read", [&] { return real.read(file, into, size, got); });
 }
 
 std::error_code FailingFileSystem::sync(Handle file) {
-    if (const std::error_code error = fails("sync " + roleOf(file))) {
-        return error;
-    }
-    return real.sync(file);
+    return unlessFailing("sync " + roleOf(file), [&] { return real.sync(file); });
 }
 
 std::error_code FailingFileSystem::close(Handle file) {
@@ -130,17 +100,11 @@ std::error_code FailingFileSystem::close(Handle file) {
 }
 
 std::error_code FailingFileSystem::rename(const std::string& from, const std::string& to) {
-    if (const std::error_code error = fails("rename")) {
-        return error;
-    }
-    return real.rename(from, to);
+    return unlessFailing("rename", [&] { return real.rename(from, to); });
 }
 
 std::error_code FailingFileSystem::remove(const std::string& path) {
-    if (const std::error_code error = fails("remove")) {
-        return error;
-    }
-    return real.remove(path);
+    return unlessFailing("remove", [&] { return real.remove(path); });
 }
 
 }  // namespace verantis::testing

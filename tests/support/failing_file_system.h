@@ -54,6 +54,12 @@ class FailingFileSystem : public FileSystem {
   private:
     // Records the call and tells whether it is to fail, with which error.
     std::error_code fails(const std::string& call);
+    // The real call, unless this one is to fail.
+    template <typename Call>
+    std::error_code unlessFailing(const std::string& call, Call made) {
+        const std::error_code error = fails(call);
+        return error ? error : made();
+    }
     std::error_code opening(const std::string& role, Handle& result, std::error_code error);
     std::string roleOf(Handle file) const;
 
