@@ -1,13 +1,127 @@
 #include "records/atomic_file_writer.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <initializer_list>
+
 namespace verantis {
+
+namespace {
+
+constexpr int creationAttempts = 100;
+
+bool isOneOf(const std::error_code& error, std::initializer_list<std::errc> values) {
+    for (const std::errc value : values) {
+        if (error == value) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Repeats `call` while it is interrupted by a signal.
+template <typename Call>
+std::error_code retryingInterrupts(Call call) {
+    std::error_code error;
+    do {
+        error = call();
+    } while (error == std::errc::interrupted);
+    return error;
+}
+
+std::string folderOf(const std::string& path) {
+    return std::filesystem::path(path).parent_path().string();
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(std::string targetPath, FileSystem& files)
+    : files(files), finalPath(std::move(targetPath)) {
+    if (finalPath.find('\0') != std::string::npos) {
+        return;
+    }
+    FileSystem::Status existing;
+    bool exists = false;
+    if (!checkTarget(existing, exists) || !createTemporary()) {
+        return;
+    }
+    if (exists) {
+        // The replaced file keeps its owner where the user may set it (root
+        // saving another user's file), and always its mode, so that a save
+        // never widens who may read it. The owner goes first, as a change of
+        // owner may clear set-id bits.
+        const std::error_code owner = files.setOwner(temp, existing);
+        if ((owner && owner != std::errc::operation_not_permitted) ||
+            files.setMode(temp, existing)) {
+            failed = true;
+        }
+    }
+}
 
 AtomicFileWriter::~AtomicFileWriter() {
     discard();
 }
 
+bool AtomicFileWriter::checkTarget(FileSystem::Status& existing, bool& exists) {
+    const std::error_code error = files.status(finalPath, existing);
+    if (error) {
+        // Only a name that is not there is a new file; any other error says
+        // nothing about what is there, so nothing may be replaced.
+        exists = false;
+        return isOneOf(error, {std::errc::no_such_file_or_directory, std::errc::not_a_directory});
+    }
+    exists = true;
+    const bool isLink = existing.isLink;
+    // The open a truncating write makes, without the truncation: the system
+    // applies the same permission and link-protection rules, so that a file
+    // the user may not write is never replaced. A dangling link fails here.
+    FileSystem::Handle probe = FileSystem::noHandle;
+    if (files.openForWriting(finalPath, probe)) {
+        return false;
+    }
+    const std::error_code known = files.status(probe, existing);
+    // Nothing was written through the probe, so its close cannot lose data.
+    static_cast<void>(files.close(probe));
+    // Only a regular file is replaced; a device or a pipe would become a
+    // plain file.
+    if (known || !existing.isRegular) {
+        return false;
+    }
+    if (isLink) {
+        // Written through the link. The file resolved must be the one the
+        // probe opened, or the link changed in between.
+        std::string resolved;
+        FileSystem::Status named;
+        if (files.resolve(finalPath, resolved) || files.status(resolved, named) ||
+            named.device != existing.device || named.node != existing.node) {
+            return false;
+        }
+        finalPath = resolved;
+    }
+    return true;
+}
+
+bool AtomicFileWriter::createTemporary() {
+    // A short name, so that a target whose own name is at the file system's
+    // length limit still gets a temporary file and fails only at the move.
+    const std::filesystem::path folder = folderOf(finalPath);
+    for (int attempt = 0; attempt < creationAttempts; ++attempt) {
+        tempPath = (folder / (".verantis-" + std::to_string(attempt) + ".tmp")).string();
+        const std::error_code error = files.createNew(tempPath, temp);
+        if (!error) {
+            return true;
+        }
+        if (error != std::errc::file_exists) {
+            break;
+        }
+    }
+    temp = FileSystem::noHandle;
+    tempPath.clear();
+    return false;
+}
+
 void AtomicFileWriter::write(std::string_view bytes) {
-    if (fd < 0 || failed) {
+    if (!isOpen() || failed) {
         return;
     }
     if (buffer.size() + bytes.size() > bufferSize && !flushBuffer()) {
@@ -24,6 +138,68 @@ bool AtomicFileWriter::flushBuffer() {
     writeOut(buffer);
     buffer.clear();
     return !failed;
+}
+
+void AtomicFileWriter::writeOut(std::string_view bytes) {
+    while (!bytes.empty() && !failed) {
+        std::size_t written = 0;
+        const std::error_code error = files.write(temp, bytes, written);
+        if (error == std::errc::interrupted) {
+            continue;
+        }
+        // A write that makes no progress would never end.
+        failed = error || written == 0;
+        bytes.remove_prefix(std::min(written, bytes.size()));
+    }
+}
+
+bool AtomicFileWriter::commit() {
+    if (!isOpen()) {
+        return false;
+    }
+    bool ok = !failed && flushBuffer() && !retryingInterrupts([&] { return files.sync(temp); });
+    // A failure that shows only at close (as on some network file systems)
+    // still means the content may not be there.
+    ok = !files.close(temp) && ok;
+    temp = FileSystem::noHandle;
+    if (!ok || files.rename(tempPath, finalPath)) {
+        discard();
+        return false;
+    }
+    tempPath.clear();
+    return syncFolder();
+}
+
+// Makes the move itself survive a power cut.
+bool AtomicFileWriter::syncFolder() {
+    // File systems that cannot sync a folder, or a folder the user may not
+    // open, as PostgreSQL's durable_rename accepts them.
+    const auto cannotSyncFolders = [](const std::error_code& error) {
+        return isOneOf(error, {std::errc::invalid_argument, std::errc::not_supported,
+                               std::errc::bad_file_descriptor});
+    };
+    FileSystem::Handle folder = FileSystem::noHandle;
+    const std::error_code opened = files.openFolder(folderOf(finalPath), folder);
+    if (opened) {
+        return cannotSyncFolders(opened) || opened == std::errc::permission_denied;
+    }
+    const std::error_code synced = retryingInterrupts([&] { return files.sync(folder); });
+    // Only read from, so its close cannot lose anything.
+    static_cast<void>(files.close(folder));
+    return !synced || cannotSyncFolders(synced);
+}
+
+void AtomicFileWriter::discard() {
+    if (isOpen()) {
+        static_cast<void>(files.close(temp));
+        temp = FileSystem::noHandle;
+    }
+    if (!tempPath.empty()) {
+        // Nothing more can be done if the removal fails; the save has
+        // already failed.
+        static_cast<void>(files.remove(tempPath));
+        tempPath.clear();
+    }
 }
 
 }  // namespace verantis

@@ -3,56 +3,82 @@
 #include <string>
 #include <string_view>
 
+#include "records/file_system.h"
+
 namespace verantis {
 
 // Replaces a file all at once: the content goes to a temporary file beside the
-// file finally written, which is synced and then moved over it. Readers see
-// either the old file or the complete new one; after any failure the old file
-// is untouched and the temporary file is gone.
+// file finally written, which is synced and then moved over it, and the folder
+// is synced after the move. Readers see either the old file or the complete
+// new one; after a failure before the move the old file is untouched, and
+// after any failure the temporary file is gone (unless removing it is what
+// failed).
 //
 // The save is refused where a plain truncating write would have been refused
-// (a write-protected file, a folder, a dangling link), and a symbolic link is
-// written through: the file it names is replaced and the link stays. Only hard
-// links differ from an in-place write: they are broken by the move.
+// (a write-protected file, a folder), and where the target is not a regular
+// file (a device or a pipe would become a plain file). A symbolic link is
+// written through: the file it names is replaced and the link stays. A
+// dangling link is refused: a truncating write would create the file it
+// names, and a save never creates a file anywhere but at the named path.
+// Only hard links differ from an in-place write: they are broken by the move.
 //
-// The operating-system parts live in one implementation file per platform.
+// What each failing call means:
+// - the target's status: only "no such file" (or a file where a folder of
+//   the path should be) means a new file; any other error fails the save;
+// - giving the new file the old one's owner: only "not permitted" is
+//   accepted (an ordinary user cannot give files away); its mode must be set;
+// - a write or a sync interrupted by a signal is retried, any other error
+//   fails the save; a sync that failed is never retried, since a second sync
+//   may succeed without the data having reached the disk;
+// - syncing the folder after the move: a file system that cannot sync
+//   folders (EINVAL, ENOTSUP, EBADF), or a folder that may not be opened
+//   (EACCES), is accepted; any other failure fails the save, though the new
+//   content may be in place, because it is not known to be durable;
+// - closing the temporary file fails the save; closing the probe of the
+//   target or the folder does not, as nothing was written through them.
+//
+// On Windows the platform's calls report no links, carry over no owner or
+// mode, and open no folder: the move is made write-through instead.
 class AtomicFileWriter {
   public:
-    // Creates the temporary file; isOpen() tells whether that worked. A path
-    // holding a NUL byte is refused, since no file could carry that name.
-    explicit AtomicFileWriter(std::string targetPath);
+    // Checks the target and creates the temporary file; isOpen() tells
+    // whether that worked. A path holding a NUL byte is refused, since no
+    // file could carry that name.
+    explicit AtomicFileWriter(std::string targetPath, FileSystem& files = FileSystem::platform());
     ~AtomicFileWriter();
 
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    bool isOpen() const { return fd >= 0; }
+    bool isOpen() const { return temp != FileSystem::noHandle; }
 
     // Buffers the bytes; a failed write is remembered and reported by commit().
     void write(std::string_view bytes);
 
     // Writes out, syncs, closes, moves over the target and syncs its folder.
-    // Returns false if the new content is not in place, in which case the
-    // target is as it was before.
+    // Returns true only if all of that worked. When it returns false the
+    // target is as it was, unless the failure came after the move (the
+    // folder's sync), in which case the new content may be in place.
     bool commit();
 
-    // Whether `name` can be part of a file name in the current folder without
-    // naming another folder, a drive or a stream on this platform.
-    static bool isPlainFileName(std::string_view name);
-
-  private:
-    // Large enough that a long history is written in a few calls.
+    // The size past which buffered content is written out. The buffer grows
+    // with the content up to it.
     static constexpr std::size_t bufferSize = std::size_t{1} << 20;
 
+  private:
+    bool checkTarget(FileSystem::Status& existing, bool& exists);
+    bool createTemporary();
     bool flushBuffer();
     void writeOut(std::string_view bytes);
+    bool syncFolder();
     void discard();
 
+    FileSystem& files;
     // Where the content finally goes: the target, or the file its links name.
     std::string finalPath;
     std::string tempPath;
     std::string buffer;
-    int fd = -1;
+    FileSystem::Handle temp = FileSystem::noHandle;
     bool failed = false;
 };
 

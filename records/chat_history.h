@@ -4,11 +4,10 @@
 #include <deque>
 #include <limits>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "records/atomic_file_writer.h"
+#include "records/save_file.h"
 
 namespace verantis {
 
@@ -94,24 +93,18 @@ class ChatHistory : private DataStore<T> {
     // Writes every entry, one per line, to `filename` + ".txt", replacing any
     // earlier file only once the new one is complete. Reports on `out`; never
     // throws.
-    void saveToFile(std::string filename, std::ostream& out) const {
-        try {
-            const std::string path = filename + ".txt";
-            AtomicFileWriter file(path);
-            if (!file.isOpen()) {
-                throw std::runtime_error("Cannot save conversation");
-            }
-            for (const T& msg : this->messages) {
-                file.write(msg);
-                file.write("\n");
-            }
-            if (!file.commit()) {
-                throw std::runtime_error("Cannot save conversation");
-            }
-            out << "Conversation saved to " << filename << ".txt" << std::endl;
-        } catch (const std::exception& e) {
-            out << "Error saving conversation: " << e.what() << std::endl;
-        }
+    void saveToFile(std::string filename, std::ostream& out,
+                    FileSystem& files = FileSystem::platform()) const {
+        saveFile([&] { return filename + ".txt"; },
+                 [this](AtomicFileWriter& file) {
+                     for (const T& msg : this->messages) {
+                         file.write(msg);
+                         file.write("\n");
+                     }
+                 },
+                 {"Conversation saved to ", true,
+                  "Error saving conversation: ", "Cannot save conversation"},
+                 out, files);
     }
 
   private:

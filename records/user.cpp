@@ -1,15 +1,51 @@
 #include "records/user.h"
 
-#include <fstream>
+#include <algorithm>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
 
-#include "records/atomic_file_writer.h"
+#include "records/save_file.h"
 
 namespace verantis {
 
-User::User(std::string name) : name(std::move(name)) {}
+namespace {
+
+void throwIf(const std::error_code& error) {
+    if (error) {
+        throw std::runtime_error(error.message());
+    }
+}
+
+// Reads the first two lines of the open file, if it is a regular one: a
+// folder, a device or a pipe holds no data of this program's.
+std::error_code readOpened(FileSystem& files, FileSystem::Handle handle, bool& regular,
+                           std::string& content) {
+    FileSystem::Status status;
+    if (const std::error_code error = files.status(handle, status)) {
+        return error;
+    }
+    regular = status.isRegular;
+    char chunk[4096];
+    std::size_t lineEnds = 0;
+    while (regular && lineEnds < 2) {
+        std::size_t got = 0;
+        const std::error_code error = files.read(handle, chunk, sizeof chunk, got);
+        if (error == std::errc::interrupted) {
+            continue;
+        }
+        if (error || got == 0) {
+            return error;
+        }
+        content.append(chunk, got);
+        lineEnds += static_cast<std::size_t>(std::count(chunk, chunk + got, '\n'));
+    }
+    return {};
+}
+
+}  // namespace
+
+User::User(std::string name, FileSystem& files) : name(std::move(name)), files(files) {}
 
 void User::incrementMessages() {
     if (messageCount < std::numeric_limits<std::int32_t>::max()) {
@@ -18,46 +54,66 @@ void User::incrementMessages() {
 }
 
 std::string User::dataFilePath() const {
-    if (!AtomicFileWriter::isPlainFileName(name)) {
+    if (!files.isPlainFileName(name)) {
         return {};
     }
     return name + "_data.txt";
 }
 
+bool User::readDataFile(const std::string& path, std::string& content) const {
+    FileSystem::Handle handle = FileSystem::noHandle;
+    const std::error_code opened = files.openForReading(path, handle);
+    // A name too long for any file has no file either.
+    if (opened == std::errc::no_such_file_or_directory || opened == std::errc::not_a_directory ||
+        opened == std::errc::filename_too_long || opened == std::errc::permission_denied) {
+        return false;
+    }
+    throwIf(opened);
+    bool regular = false;
+    std::error_code failed;
+    try {
+        failed = readOpened(files, handle, regular, content);
+    } catch (...) {
+        static_cast<void>(files.close(handle));
+        throw;
+    }
+    // Nothing was written through it, so a failed close loses nothing.
+    static_cast<void>(files.close(handle));
+    throwIf(failed);
+    return regular;
+}
+
+void User::readData(std::istream& in) {
+    std::string savedName;
+    std::string countLine;
+    if (std::getline(in, savedName) && std::getline(in, countLine)) {
+        // Formatted extraction: a line with no number yields 0, a blank line
+        // leaves the count alone, an out-of-range one is clamped.
+        std::istringstream countStream(countLine);
+        countStream.exceptions(in.exceptions());
+        countStream >> messageCount;
+    }
+}
+
+std::string User::formattedData() const {
+    return name + "\n" + std::to_string(messageCount) + "\n";
+}
+
 void User::loadUserData(std::ostream& out) {
     try {
         const std::string path = dataFilePath();
-        std::ifstream file;
-        if (!path.empty()) {
-            file.open(path);
-        }
-        if (!file.is_open()) {
+        std::string content;
+        if (path.empty() || !readDataFile(path, content)) {
             out << "No previous data found. Starting fresh!" << std::endl;
             return;
         }
         // A stream turns an exception inside a read (memory running out) into
         // a failed read, which would load a count of 0 that a later save
-        // writes over the real one. With badbit as an exception it is
-        // rethrown instead and reaches the handler below. A read error of the
-        // file itself (a folder with the file's name) stays an empty file.
-        file.exceptions(std::ios::badbit);
-        std::string savedName;
-        std::string countLine;
-        bool haveCountLine = false;
-        try {
-            // Read by lines, so that a name with spaces does not shift the count.
-            haveCountLine = std::getline(file, savedName) && std::getline(file, countLine);
-        } catch (const std::ios_base::failure&) {
-            // Unreadable: read as an empty file, without a count line.
-        }
-        if (haveCountLine) {
-            // Formatted extraction: a line with no number yields 0, a blank
-            // line leaves the count alone, an out-of-range one is clamped.
-            std::istringstream countStream(countLine);
-            countStream.exceptions(std::ios::badbit);
-            countStream >> messageCount;
-        }
-        file.close();
+        // writes over the real one. With badbit as an exception it reaches
+        // the handler below instead.
+        std::istringstream in(content);
+        in.exceptions(std::ios::badbit);
+        readData(in);
         out << "Welcome back! Previous messages: " << messageCount << std::endl;
     } catch (const std::exception& e) {
         out << "Error loading: " << e.what() << std::endl;
@@ -65,23 +121,9 @@ void User::loadUserData(std::ostream& out) {
 }
 
 void User::saveUserData(std::ostream& out) const {
-    try {
-        const std::string path = dataFilePath();
-        if (path.empty()) {
-            throw std::runtime_error("Cannot save file");
-        }
-        AtomicFileWriter file(path);
-        if (!file.isOpen()) {
-            throw std::runtime_error("Cannot save file");
-        }
-        file.write(name + "\n" + std::to_string(messageCount) + "\n");
-        if (!file.commit()) {
-            throw std::runtime_error("Cannot save file");
-        }
-        out << "User data saved!" << std::endl;
-    } catch (const std::exception& e) {
-        out << " Error saving: " << e.what() << std::endl;
-    }
+    saveFile([this] { return dataFilePath(); },
+             [this](AtomicFileWriter& file) { file.write(formattedData()); },
+             {"User data saved!", false, " Error saving: ", "Cannot save file"}, out, files);
 }
 
 }  // namespace verantis

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <ostream>
 #include <string>
+
+#include "records/file_system.h"
 
 namespace verantis {
 
@@ -11,7 +14,7 @@ namespace verantis {
 // count on line 2.
 class User {
   public:
-    explicit User(std::string name);
+    explicit User(std::string name, FileSystem& files = FileSystem::platform());
 
     std::string getName() const { return name; }
     std::int32_t getMessageCount() const { return messageCount; }
@@ -20,19 +23,35 @@ class User {
     void incrementMessages();
 
     // Restores the count from the data file and reports on `out` whether one
-    // was found. Never throws.
+    // was found. A missing or unreadable file, or something other than a
+    // regular file under its name, is no data; any other failure to open or
+    // read it is reported as an error and leaves the count alone, so that a
+    // later save cannot write 0 over the stored count. Never throws.
     void loadUserData(std::ostream& out);
 
     // Replaces the data file with the current name and count and reports the
     // outcome on `out`. Never throws; a failed save leaves the old file intact.
     void saveUserData(std::ostream& out) const;
 
+    // The count from the text of a data file, read by lines so that a name
+    // with spaces does not shift it: a second line with no number yields 0,
+    // a blank one or none leaves the count alone, and one out of range is
+    // clamped. A failing stream throws if `in` has badbit among its
+    // exceptions.
+    void readData(std::istream& in);
+
+    // The text of a data file.
+    std::string formattedData() const;
+
   private:
     // Empty when the name cannot form a file name ('/' or NUL inside).
     std::string dataFilePath() const;
+    // False when there is no data file to read; throws on a failed read.
+    bool readDataFile(const std::string& path, std::string& content) const;
 
     std::string name;
     std::int32_t messageCount = 0;
+    FileSystem& files;
 };
 
 }  // namespace verantis

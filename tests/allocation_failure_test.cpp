@@ -141,9 +141,11 @@ TEST(AllocationFailure, EveryAllocationOfAnExchangeInTurn) {
 // one that fails anywhere else escapes run() as a standard exception, for main to report as
 // critical. The output stream's own growth failing loses the output instead, which main reports
 // with exit status 1. A failed load never reads as a count of 0, which a later save would write
-// over the real one. The long name makes the load's reads allocate.
+// over the real one. The long name makes the load's reads allocate (a short one's load may
+// allocate nothing).
 TEST(AllocationFailure, EveryAllocationOfStartUpInTurn) {
     const std::size_t shortStringCapacity = std::string().capacity();
+    int loadFailures = 0;
     for (const std::string& name :
          {std::string("Ann"), std::string(shortStringCapacity + 10, 'n')}) {
         SCOPED_TRACE(name);
@@ -151,7 +153,6 @@ TEST(AllocationFailure, EveryAllocationOfStartUpInTurn) {
         ScratchDir::write(name + "_data.txt", name + "\n4\n");
         const std::string input = name + "\n6\n";
         long failAt = 1;
-        int loadFailures = 0;
         for (;; ++failAt) {
             SCOPED_TRACE("allocation " + std::to_string(failAt));
             failureInjected = false;
@@ -196,9 +197,9 @@ TEST(AllocationFailure, EveryAllocationOfStartUpInTurn) {
             }
         }
         EXPECT_GT(failAt, 5);
-        // Canary: the load itself was reached by some of the failures.
-        EXPECT_GT(loadFailures, 0);
     }
+    // Canary: the load itself was reached by some of the failures.
+    EXPECT_GT(loadFailures, 0);
 }
 
 }  // namespace

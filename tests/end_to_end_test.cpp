@@ -104,7 +104,7 @@ TEST_F(EndToEnd, SaveOntoAFolderFailsAndTheDialogueGoesOn) {
     ChildProcess program = start();
     program.send("Ann\n4\ntaken\n\n5\n\n6\n");
     EXPECT_EQ(program.finish(), 0);
-    EXPECT_EQ(program.output(), opening("Ann", "Welcome back! Previous messages: 0\n") + menu +
+    EXPECT_EQ(program.output(), opening("Ann", "No previous data found. Starting fresh!\n") + menu +
                                     "Enter filename: Error saving conversation: Cannot save "
                                     "conversation\n" +
                                     pausePrompt + menu + " Error saving: Cannot save file\n" +

@@ -8,11 +8,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -57,47 +59,29 @@ void expectDialogueWentOn(ChildProcess& program, const std::string& user = "Ann"
     EXPECT_EQ(output.find("saved"), std::string::npos) << output;
 }
 
-struct PreloadFault {
-    const char* operation;
-};
-
-void PrintTo(const PreloadFault& c, std::ostream* os) {
-    *os << c.operation;
-}
-
-class FailingFileOperation : public ::testing::TestWithParam<PreloadFault> {
-  protected:
+// Each failing call of a save is covered in process, over a fake file system;
+// this shows one through the built program: a sync that fails with EIO.
+TEST(PreloadedFault, FailedSyncLeavesEarlierFilesIntact) {
     ScratchDir scratch;
-};
-
-TEST_P(FailingFileOperation, LeavesEarlierFilesIntact) {
     ScratchDir::write("log.txt", earlierConversation);
     ScratchDir::write("Ann_data.txt", earlierUserData);
     ChildProcess::Options options;
     options.workingDir = scratch.path().string();
     const fs::path canary =
         scratch.path().parent_path() / (scratch.path().filename().string() + ".canary");
-    options.environment = {std::string("LD_PRELOAD=") + VERANTIS_FAULT_SHIM,
-                           std::string("VERANTIS_FAULT=") + GetParam().operation,
+    options.environment = {std::string("LD_PRELOAD=") + VERANTIS_FAULT_SHIM, "VERANTIS_FAULT=fsync",
                            "VERANTIS_FAULT_CANARY=" + canary.string(),
                            // The sanitizer runtimes must otherwise be loaded first.
                            "ASAN_OPTIONS=verify_asan_link_order=0"};
     ChildProcess program(options);
     program.send(session("Ann", "log"));
     expectDialogueWentOn(program);
-    EXPECT_EQ(ScratchDir::read(canary),
-              std::string(GetParam().operation) + "\n" + GetParam().operation + "\n");
+    EXPECT_EQ(ScratchDir::read(canary), "fsync\nfsync\n");
     fs::remove(canary);
     EXPECT_EQ(ScratchDir::read("log.txt"), earlierConversation);
     EXPECT_EQ(ScratchDir::read("Ann_data.txt"), earlierUserData);
     EXPECT_EQ(scratch.listing(), "Ann_data.txt\nlog.txt\n");
 }
-
-INSTANTIATE_TEST_SUITE_P(EachStep, FailingFileOperation,
-                         ::testing::Values(PreloadFault{"open"}, PreloadFault{"write"},
-                                           PreloadFault{"fsync"}, PreloadFault{"close"},
-                                           PreloadFault{"rename"}),
-                         [](const auto& info) { return std::string(info.param.operation); });
 
 class DurableSave : public ::testing::Test {
   protected:
@@ -132,18 +116,21 @@ TEST_F(DurableSave, FolderIsSyncedAfterTheRenameAndBeforeTheReport) {
     fs::remove(trace);
 }
 
-// Once the new file is in place, a folder that cannot be synced does not make
-// the save a failure: the content is there to be read.
-TEST_F(DurableSave, FailedFolderSyncStillReportsTheSave) {
+// Once the new file is in place, a folder that cannot be synced makes the
+// save a failure all the same: the new content is there to be read, but it is
+// not known to survive a power cut, so the person is told to save again.
+TEST_F(DurableSave, FailedFolderSyncIsReportedAsAFailedSave) {
     ScratchDir::write("log.txt", earlierConversation);
     ChildProcess program = startTraced("folder-fsync");
     program.send("Ann\n4\nlog\n\n5\n\n6\n");
     EXPECT_EQ(program.finish(), 0);
     EXPECT_EQ(ScratchDir::read(canary), "folder-fsync\nfolder-fsync\n");
-    EXPECT_NE(program.output().find("Conversation saved to log.txt\n"), std::string::npos);
-    EXPECT_NE(program.output().find("User data saved!\n"), std::string::npos);
+    EXPECT_NE(program.output().find(conversationError), std::string::npos) << program.output();
+    EXPECT_NE(program.output().find(userDataError), std::string::npos) << program.output();
+    EXPECT_EQ(program.output().find("saved"), std::string::npos) << program.output();
     EXPECT_EQ(ScratchDir::read("log.txt"), "");
     EXPECT_EQ(ScratchDir::read("Ann_data.txt"), "Ann\n0\n");
+    EXPECT_EQ(scratch.listing(), "Ann_data.txt\nlog.txt\n");
     fs::remove(trace);
     fs::remove(canary);
 }
@@ -210,7 +197,7 @@ TEST_F(SaveFault, UnopenableTargets) {
              fs::create_directory("taken.txt");
              fs::create_directory("Ann_data.txt");
          },
-         "Welcome back! Previous messages: 0\n"},
+         "No previous data found. Starting fresh!\n"},
         {"missing folder", "missing/Ann", "missing/log", [] {},
          "No previous data found. Starting fresh!\n"},
         {"name too long", std::string(300, 'u'), std::string(300, 'c'), [] {},
@@ -229,25 +216,49 @@ TEST_F(SaveFault, UnopenableTargets) {
     }
 }
 
-// A real full disk: a small tmpfs, filled up, in a mount namespace of this
-// test process alone.
-TEST_F(SaveFault, FullDisk) {
+// A session on a full disk runs in a child process, since the disk lives in a
+// mount namespace (and perhaps a user namespace) that the test process must
+// never enter: its identity would change for every later test. The child
+// reports "ran", the program's exit status and output, both files and the
+// listing of the folder; or why it could not run ("skip: ...", "fail: ...").
+
+// Writes the fields of the report to `out`, each ended by a NUL byte, and
+// ends the child.
+[[noreturn]] void reportAndExit(int out, const std::vector<std::string>& fields) {
+    for (const std::string& field : fields) {
+        std::string_view rest(field.c_str(), field.size() + 1);
+        while (!rest.empty()) {
+            const ssize_t written = ::write(out, rest.data(), rest.size());
+            if (written < 0 && errno != EINTR) {
+                ::_exit(1);
+            }
+            rest.remove_prefix(written < 0 ? 0 : static_cast<std::size_t>(written));
+        }
+    }
+    ::_exit(0);
+}
+
+// In the child: makes the disk, runs the session and reports to `out`.
+[[noreturn]] void runOnFullDisk(const ScratchDir& scratch, int out) {
+    const auto report = [out](const std::vector<std::string>& fields) {
+        reportAndExit(out, fields);
+    };
     if (::unshare(CLONE_NEWNS) != 0) {
         const uid_t uid = ::getuid();
         const gid_t gid = ::getgid();
         if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-            GTEST_SKIP() << "no private mount namespace on this machine";
+            report({"skip: no private mount namespace on this machine"});
         }
         std::ofstream("/proc/self/setgroups") << "deny";
         std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
         std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
     }
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        GTEST_SKIP() << "cannot make mounts private here";
+        report({"skip: cannot make mounts private here"});
     }
     fs::create_directory("disk");
     if (::mount("tmpfs", "disk", "tmpfs", 0, "size=64k") != 0) {
-        GTEST_SKIP() << "cannot mount a tmpfs here";
+        report({"skip: cannot mount a tmpfs here"});
     }
     ScratchDir::write("disk/log.txt", earlierConversation);
     ScratchDir::write("disk/Ann_data.txt", earlierUserData);
@@ -258,16 +269,63 @@ TEST_F(SaveFault, FullDisk) {
         }
     }
     struct statvfs disk {};
-    ASSERT_EQ(::statvfs("disk", &disk), 0);
-    ASSERT_EQ(disk.f_bavail, 0U) << "canary: the disk is not full";
-
+    if (::statvfs("disk", &disk) != 0 || disk.f_bavail != 0) {
+        report({"fail: canary: the disk is not full"});
+    }
     ChildProcess program = startIn(scratch.path() / "disk");
     program.send(session("Ann", "log"));
-    expectDialogueWentOn(program);
-    EXPECT_EQ(ScratchDir::read("disk/log.txt"), earlierConversation);
-    EXPECT_EQ(ScratchDir::read("disk/Ann_data.txt"), earlierUserData);
-    EXPECT_EQ(scratch.listing(), "disk\ndisk/Ann_data.txt\ndisk/filler\ndisk/log.txt\n");
-    ::umount2("disk", MNT_DETACH);
+    const int status = program.finish();
+    reportAndExit(
+        out, {"ran", std::to_string(status), program.output(), ScratchDir::read("disk/log.txt"),
+              ScratchDir::read("disk/Ann_data.txt"), scratch.listing()});
+}
+
+// A real full disk: a small tmpfs, filled up.
+TEST_F(SaveFault, FullDisk) {
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        runOnFullDisk(scratch, channel[1]);
+    }
+    ::close(channel[1]);
+    std::string received;
+    char chunk[4096];
+    for (ssize_t got = 0; (got = ::read(channel[0], chunk, sizeof chunk)) != 0;) {
+        if (got > 0) {
+            received.append(chunk, static_cast<std::size_t>(got));
+        } else if (errno != EINTR) {
+            break;
+        }
+    }
+    ::close(channel[0]);
+    int childStatus = 0;
+    ASSERT_EQ(::waitpid(child, &childStatus, 0), child);
+    ASSERT_TRUE(WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0);
+    std::vector<std::string> fields;
+    std::istringstream in(received);
+    for (std::string field; std::getline(in, field, '\0');) {
+        fields.push_back(field);
+    }
+    ASSERT_FALSE(fields.empty());
+    if (fields[0].rfind("skip: ", 0) == 0) {
+        GTEST_SKIP() << fields[0].substr(6);
+    }
+    ASSERT_EQ(fields[0], "ran");
+    ASSERT_EQ(fields.size(), 6U);
+    EXPECT_EQ(fields[1], "0");
+    const std::string& output = fields[2];
+    EXPECT_NE(output.find(conversationError), std::string::npos) << output;
+    EXPECT_NE(output.find(userDataError), std::string::npos) << output;
+    EXPECT_EQ(output.find("saved"), std::string::npos) << output;
+    EXPECT_EQ(output.substr(output.size() - std::min(output.size(), thanks.size())), thanks);
+    EXPECT_EQ(fields[3], earlierConversation);
+    EXPECT_EQ(fields[4], earlierUserData);
+    EXPECT_EQ(fields[5], "disk\ndisk/Ann_data.txt\ndisk/filler\ndisk/log.txt\n");
+    // The test process kept its own identity and mounts.
+    EXPECT_FALSE(fs::exists("disk/filler"));
 }
 
 constexpr uid_t nobody = 65534;

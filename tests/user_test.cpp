@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <limits>
 #include <sstream>
 #include <vector>
 
 #include "records/chat_history.h"
+#include "tests/support/failing_file_system.h"
 #include "tests/support/scratch_dir.h"
 
 namespace verantis {
@@ -15,58 +18,122 @@ namespace {
 
 using testing::ScratchDir;
 
-struct LoadCase {
-    const char* what;
-    std::string fileContent;
-    const char* expectedLine;
-};
-
-void PrintTo(const LoadCase& c, std::ostream* os) {
-    *os << c.what;
+// The data file's text, read without a file.
+TEST(User, ReadsTheCountFromTheDataText) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::int32_t count;
+    } cases[] = {
+        {"saved by the program", "Ann Lee\n3\n", 3},
+        {"count followed by words", "Ann Lee\n7 more words\n", 7},
+        {"empty file", "", 5},
+        {"name line only", "Ann Lee\n", 5},
+        {"count line blank", "Ann Lee\n\n", 5},
+        {"count not a number", "Ann Lee\nmany\n", 0},
+        {"negative count", "Ann Lee\n-4\n", -4},
+        {"last line without line end", "Ann Lee\n12", 12},
+        {"count past 32 bits", "Ann Lee\n99999999999\n", 2147483647},
+        {"count below 32 bits", "Ann Lee\n-99999999999\n", -2147483647 - 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A count already there shows which texts leave it alone.
+        User user("Ann Lee");
+        std::istringstream earlier("Ann Lee\n5\n");
+        user.readData(earlier);
+        std::istringstream in(c.text);
+        user.readData(in);
+        EXPECT_EQ(user.getMessageCount(), c.count);
+    }
 }
 
-class UserLoad : public ::testing::TestWithParam<LoadCase> {};
-
-TEST_P(UserLoad, RestoresCountFromDataFile) {
-    ScratchDir scratch;
-    ScratchDir::write("Ann Lee_data.txt", GetParam().fileContent);
-    User user("Ann Lee");
-    std::ostringstream out;
-    user.loadUserData(out);
-    EXPECT_EQ(out.str(), GetParam().expectedLine);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UserLoad,
-    ::testing::Values(
-        LoadCase{"saved by the program", "Ann Lee\n3\n", "Welcome back! Previous messages: 3\n"},
-        LoadCase{"count followed by words", "Ann Lee\n7 more words\n",
-                 "Welcome back! Previous messages: 7\n"},
-        LoadCase{"empty file", "", "Welcome back! Previous messages: 0\n"},
-        LoadCase{"name line only", "Ann Lee\n", "Welcome back! Previous messages: 0\n"},
-        LoadCase{"count not a number", "Ann Lee\nmany\n", "Welcome back! Previous messages: 0\n"},
-        LoadCase{"negative count", "Ann Lee\n-4\n", "Welcome back! Previous messages: -4\n"},
-        LoadCase{"last line without line end", "Ann Lee\n12",
-                 "Welcome back! Previous messages: 12\n"},
-        LoadCase{"count past 32 bits", "Ann Lee\n99999999999\n",
-                 "Welcome back! Previous messages: 2147483647\n"}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        for (char& c : name) {
-            if (!std::isalnum(static_cast<unsigned char>(c))) {
-                c = '_';
-            }
+// What the load says when the file is missing, unreadable, something other
+// than a file, or fails to open or to read. Only a file read whole changes
+// the count, so that a later save cannot write over the stored one.
+TEST(User, LoadReportsEachKindOfMissingOrFailingFile) {
+    namespace fs = std::filesystem;
+    using Fault = testing::FailingFileSystem::Fault;
+    const std::string fresh = "No previous data found. Starting fresh!\n";
+    const std::string loaded = "Welcome back! Previous messages: 4\n";
+    const auto errorLine = [](std::errc error) {
+        return "Error loading: " + std::make_error_code(error).message() + "\n";
+    };
+    const auto dataFile = [] {
+        ScratchDir::write("Ann_data.txt", "Ann\n4\n");
+        return true;
+    };
+    const struct {
+        const char* what;
+        // False where this platform or user cannot make the case.
+        std::function<bool()> prepare;
+        std::vector<Fault> faults;
+        std::string line;
+    } cases[] = {
+        {"missing", [] { return true; }, {}, fresh},
+        {"unreadable",
+         [&] {
+             dataFile();
+             fs::permissions("Ann_data.txt", fs::perms::none);
+             // Root, or a platform without such modes, reads it all the same.
+             return !std::ifstream("Ann_data.txt");
+         },
+         {},
+         fresh},
+        {"a folder", [] { return fs::create_directory("Ann_data.txt"); }, {}, fresh},
+        {"a file whose read fails",
+         [] {
+             // Reading a process's memory at address 0 fails with EIO.
+             std::error_code error;
+             fs::create_symlink("/proc/self/mem", "Ann_data.txt", error);
+             return !error && fs::is_regular_file("Ann_data.txt", error);
+         },
+         {},
+         errorLine(std::errc::io_error)},
+        {"permission denied",
+         dataFile,
+         {{"open for reading", std::errc::permission_denied}},
+         fresh},
+        {"open fails",
+         dataFile,
+         {{"open for reading", std::errc::io_error}},
+         errorLine(std::errc::io_error)},
+        {"no memory to open",
+         dataFile,
+         {{"open for reading", std::errc::not_enough_memory}},
+         errorLine(std::errc::not_enough_memory)},
+        {"no descriptor left",
+         dataFile,
+         {{"open for reading", std::errc::too_many_files_open}},
+         errorLine(std::errc::too_many_files_open)},
+        {"no descriptor left in the system",
+         dataFile,
+         {{"open for reading", std::errc::too_many_files_open_in_system}},
+         errorLine(std::errc::too_many_files_open_in_system)},
+        {"status of the open file fails",
+         dataFile,
+         {{"status of reading", std::errc::io_error}},
+         errorLine(std::errc::io_error)},
+        {"read fails", dataFile, {{"read", std::errc::io_error}}, errorLine(std::errc::io_error)},
+        {"read interrupted", dataFile, {{"read", std::errc::interrupted}}, loaded},
+        {"read whole", dataFile, {}, loaded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        if (!c.prepare()) {
+            std::cout << "cannot be made here: " << c.what << "\n";
+            continue;
         }
-        return name;
-    });
-
-TEST(User, MissingFileStartsFresh) {
-    ScratchDir scratch;
-    User user("Ann");
-    std::ostringstream out;
-    user.loadUserData(out);
-    EXPECT_EQ(out.str(), "No previous data found. Starting fresh!\n");
-    EXPECT_EQ(user.getMessageCount(), 0);
+        testing::FailingFileSystem files(c.faults);
+        User user("Ann", files);
+        user.incrementMessages();
+        std::ostringstream out;
+        user.loadUserData(out);
+        EXPECT_EQ(out.str(), c.line);
+        EXPECT_EQ(files.injected(), static_cast<int>(c.faults.size()));
+        EXPECT_EQ(user.getMessageCount(), c.line == loaded ? 4 : 1);
+    }
 }
 
 TEST(User, SaveWritesNameAndCountAndLoadsBack) {

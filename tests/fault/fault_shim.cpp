@@ -2,7 +2,7 @@
 // a full disk or a failing server would, or to record the order of the calls
 // that make a save durable. Only files the program creates are touched, never
 // the console. Set by the environment:
-//   VERANTIS_FAULT         open | write | fsync | close | rename | folder-fsync
+//   VERANTIS_FAULT         fsync (of a file the program creates) | folder-fsync
 //   VERANTIS_FAULT_CANARY  a file to which each injected fault appends a line,
 //                          so that a test can tell the fault really happened
 //   VERANTIS_TRACE         a file to which every rename and every fsync of a
@@ -73,9 +73,6 @@ int openCreated(const char* path, int flags, mode_t mode) {
     if ((flags & O_CREAT) == 0) {
         return realOpen(path, flags);
     }
-    if (faultIs("open")) {
-        return inject("open", ENOSPC);
-    }
     const int fd = realOpen(path, flags, mode);
     if (fd >= 0 && fd < trackedLimit) {
         tracked[fd] = true;
@@ -102,14 +99,6 @@ int open(const char* path, int flags, ...) {
 // The same call under its large-file name.
 int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
-ssize_t write(int fd, const void* data, size_t size) {
-    static const auto realWrite = real<ssize_t (*)(int, const void*, size_t)>("write");
-    if (isTracked(fd) && faultIs("write")) {
-        return inject("write", ENOSPC);
-    }
-    return realWrite(fd, data, size);
-}
-
 int fsync(int fd) {
     static const auto realFsync = real<int (*)(int)>("fsync");
     if (isTracked(fd) && faultIs("fsync")) {
@@ -127,23 +116,15 @@ int fsync(int fd) {
 
 int close(int fd) {
     static const auto realClose = real<int (*)(int)>("close");
-    const bool wasTracked = isTracked(fd);
-    if (wasTracked) {
+    // The number may be reused for a file the program did not create.
+    if (isTracked(fd)) {
         tracked[fd] = false;
     }
-    const int result = realClose(fd);
-    // The descriptor is released either way, as a real failing close does.
-    if (wasTracked && faultIs("close")) {
-        return inject("close", EIO);
-    }
-    return result;
+    return realClose(fd);
 }
 
 int rename(const char* from, const char* to) {
     static const auto realRename = real<int (*)(const char*, const char*)>("rename");
-    if (faultIs("rename")) {
-        return inject("rename", EXDEV);
-    }
     const std::string entry = std::string("rename to ") + to;
     appendLine("VERANTIS_TRACE", entry.data(), entry.size());
     return realRename(from, to);

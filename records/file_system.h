@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace verantis {
+
+// The few file calls the standard library lacks, one implementation per
+// platform. Each call stands for one system call and holds no rule of its
+// own: what a failure means is decided by the callers. Errors come back as generic codes
+// (std::errc), translated from the platform's own, so that those rules read the same everywhere.
+// Tests put a fake in its place to fail any call.
+class FileSystem {
+  public:
+    // An open file or folder; `noHandle` when none is open.
+    using Handle = std::intptr_t;
+    static constexpr Handle noHandle = -1;
+
+    struct Status {
+        bool isLink = false;
+        // A plain file on a disk: not a folder, a device, a pipe or a socket.
+        bool isRegular = false;
+        std::uint32_t owner = 0;
+        std::uint32_t group = 0;
+        std::uint32_t mode = 0;
+        // Together they name one file on the machine.
+        std::uint64_t device = 0;
+        std::uint64_t node = 0;
+    };
+
+    // The real file system of this platform.
+    static FileSystem& platform();
+
+    FileSystem() = default;
+    virtual ~FileSystem() = default;
+    FileSystem(const FileSystem&) = delete;
+    FileSystem& operator=(const FileSystem&) = delete;
+
+    // Whether `name` can be part of a file name in the current folder without
+    // naming another folder, a drive or a stream on this platform.
+    virtual bool isPlainFileName(std::string_view name) const = 0;
+
+    // The path itself: a symbolic link is described, not followed.
+    virtual std::error_code status(const std::string& path, Status& result) = 0;
+    virtual std::error_code status(Handle file, Status& result) = 0;
+    // The path with every symbolic link along it resolved.
+    virtual std::error_code resolve(const std::string& path, std::string& result) = 0;
+
+    // An existing file, opened as a truncating write would open it but
+    // without the truncation, and without waiting on a pipe or device.
+    virtual std::error_code openForWriting(const std::string& path, Handle& result) = 0;
+    // Never waits on a pipe or device either.
+    virtual std::error_code openForReading(const std::string& path, Handle& result) = 0;
+    // Fails with std::errc::file_exists when anything has that name.
+    virtual std::error_code createNew(const std::string& path, Handle& result) = 0;
+    // For syncing the folder's entries; "" is the current folder.
+    virtual std::error_code openFolder(const std::string& path, Handle& result) = 0;
+
+    virtual std::error_code setOwner(Handle file, const Status& like) = 0;
+    virtual std::error_code setMode(Handle file, const Status& like) = 0;
+    // May write fewer bytes than given; `written` tells how many.
+    virtual std::error_code write(Handle file, std::string_view bytes, std::size_t& written) = 0;
+    // `got` is 0 at the end of the file.
+    virtual std::error_code read(Handle file, char* into, std::size_t size, std::size_t& got) = 0;
+    // Returns once the content (of a folder: its entries) is on the disk.
+    virtual std::error_code sync(Handle file) = 0;
+    // The handle is released whatever the result.
+    virtual std::error_code close(Handle file) = 0;
+
+    // Replaces `to`, if it exists, in one step.
+    virtual std::error_code rename(const std::string& from, const std::string& to) = 0;
+    virtual std::error_code remove(const std::string& path) = 0;
+};
+
+}  // namespace verantis

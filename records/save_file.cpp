@@ -1,0 +1,32 @@
+#include "records/save_file.h"
+
+#include <stdexcept>
+
+namespace verantis {
+
+void saveFile(const std::function<std::string()>& path,
+              const std::function<void(AtomicFileWriter&)>& content, const SaveMessages& messages,
+              std::ostream& out, FileSystem& files) {
+    try {
+        const std::string target = path();
+        const bool saved = [&] {
+            if (target.empty()) {
+                return false;
+            }
+            AtomicFileWriter file(target, files);
+            if (!file.isOpen()) {
+                return false;
+            }
+            content(file);
+            return file.commit();
+        }();
+        if (!saved) {
+            throw std::runtime_error(std::string(messages.failure));
+        }
+        out << messages.saved << (messages.savedNamesFile ? target : std::string()) << std::endl;
+    } catch (const std::exception& e) {
+        out << messages.errorPrefix << e.what() << std::endl;
+    }
+}
+
+}  // namespace verantis

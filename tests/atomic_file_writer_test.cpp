@@ -1,0 +1,245 @@
+// The save protocol over a file system whose calls fail one at a time, as a
+// full disk, a failing drive or a file system without folder syncs fails
+// them. Each case checks the report, the file's content byte for byte, and
+// that no temporary file is left.
+#include "records/atomic_file_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <sstream>
+
+#include "records/chat_history.h"
+#include "records/user.h"
+#include "tests/support/failing_file_system.h"
+#include "tests/support/scratch_dir.h"
+
+namespace verantis {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FailingFileSystem;
+using testing::ScratchDir;
+using Fault = FailingFileSystem::Fault;
+
+const std::string earlier = "Ann\n41\n";
+const std::string replaced = "Ann\n3\n";
+const std::string savedLine = "User data saved!\n";
+const std::string errorLine = " Error saving: Cannot save file\n";
+
+// Saves Ann's count of 3 over `files`, and returns the report.
+std::string saveAnn(FileSystem& files) {
+    User user("Ann", files);
+    for (int i = 0; i < 3; ++i) {
+        user.incrementMessages();
+    }
+    std::ostringstream out;
+    user.saveUserData(out);
+    return out.str();
+}
+
+// The calls of a save that nothing fails.
+std::vector<std::string> callsOfASave() {
+    FailingFileSystem files;
+    EXPECT_EQ(saveAnn(files), savedLine);
+    return files.calls();
+}
+
+// Every call of the save fails in turn, over a new and over an existing file.
+// Only the closes of the probe and of the folder may fail without failing the
+// save; the earlier file stays as it was unless the failure came after the
+// move, and the temporary file never stays.
+TEST(SaveProtocol, EachCallFailingInTurn) {
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "over an existing file" : "a new file");
+        ScratchDir scratch;
+        if (existing) {
+            ScratchDir::write("Ann_data.txt", earlier);
+        }
+        const std::vector<std::string> calls = callsOfASave();
+        ASSERT_NE(std::find(calls.begin(), calls.end(), "rename"), calls.end());
+        bool moved = false;
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            const std::string& call = calls[i];
+            SCOPED_TRACE(call);
+            if (existing) {
+                ScratchDir::write("Ann_data.txt", earlier);
+            } else {
+                fs::remove("Ann_data.txt");
+            }
+            const int occurrence =
+                static_cast<int>(std::count(calls.begin(), calls.begin() + i + 1, call));
+            FailingFileSystem files({{call, std::errc::io_error, occurrence}});
+            const bool harmless = call == "close probe" || call == "close folder";
+            EXPECT_EQ(saveAnn(files), harmless ? savedLine : errorLine);
+            EXPECT_EQ(files.injected(), 1);
+            moved = moved || call == "rename";
+            const bool inPlace = harmless || (moved && call != "rename");
+            if (inPlace) {
+                EXPECT_EQ(ScratchDir::read("Ann_data.txt"), replaced);
+            } else if (existing) {
+                EXPECT_EQ(ScratchDir::read("Ann_data.txt"), earlier);
+            }
+            EXPECT_EQ(scratch.listing(), inPlace || existing ? "Ann_data.txt\n" : "");
+        }
+    }
+}
+
+// The rule for each error of each call, over an existing file.
+TEST(SaveProtocol, EachErrorHasItsDecidedOutcome) {
+    using E = std::errc;
+    const struct {
+        const char* what;
+        Fault fault;
+        bool saved;
+        // Whether the new content is in place even if the save failed.
+        bool inPlace;
+    } cases[] = {
+        {"the target's status fails", {"status", E::io_error}, false, false},
+        {"no memory for the target's status", {"status", E::not_enough_memory}, false, false},
+        {"the target is not there", {"status", E::no_such_file_or_directory}, true, true},
+        {"a folder of the path is a file", {"status", E::not_a_directory}, true, true},
+        {"the target may not be written", {"open probe", E::permission_denied}, false, false},
+        {"the probe cannot be opened", {"open probe", E::too_many_files_open}, false, false},
+        {"the probe's status fails", {"status of probe", E::io_error}, false, false},
+        {"the probe's close fails", {"close probe", E::io_error}, true, true},
+        {"a temporary name is taken", {"create temporary", E::file_exists}, true, true},
+        {"every temporary name is taken",
+         {"create temporary", E::file_exists, 1, 100},
+         false,
+         false},
+        {"no room for the temporary file",
+         {"create temporary", E::no_space_on_device},
+         false,
+         false},
+        {"an ordinary user cannot give files away",
+         {"set owner", E::operation_not_permitted},
+         true,
+         true},
+        {"the owner cannot be set", {"set owner", E::io_error}, false, false},
+        {"the owner is not valid here", {"set owner", E::invalid_argument}, false, false},
+        {"the mode cannot be set", {"set mode", E::operation_not_permitted}, false, false},
+        {"a write is interrupted", {"write", E::interrupted}, true, true},
+        {"the disk is full", {"write", E::no_space_on_device}, false, false},
+        {"the sync is interrupted twice", {"sync temporary", E::interrupted, 1, 2}, true, true},
+        // A second sync would succeed: it must not be made.
+        {"the sync fails once", {"sync temporary", E::io_error}, false, false},
+        {"the temporary file's close fails", {"close temporary", E::io_error}, false, false},
+        {"the move fails", {"rename", E::cross_device_link}, false, false},
+        {"the folder may not be opened", {"open folder", E::permission_denied}, true, true},
+        {"folders cannot be opened to sync", {"open folder", E::invalid_argument}, true, true},
+        {"no descriptor left for the folder", {"open folder", E::too_many_files_open}, false, true},
+        {"no memory to open the folder", {"open folder", E::not_enough_memory}, false, true},
+        {"the folder's sync is interrupted", {"sync folder", E::interrupted}, true, true},
+        {"folders cannot be synced (EINVAL)", {"sync folder", E::invalid_argument}, true, true},
+        {"folders cannot be synced (ENOTSUP)", {"sync folder", E::not_supported}, true, true},
+        {"folders cannot be synced (EBADF)", {"sync folder", E::bad_file_descriptor}, true, true},
+        // A second sync would succeed: it must not be made.
+        {"the folder's sync fails once", {"sync folder", E::io_error}, false, true},
+        {"the folder's close fails", {"close folder", E::io_error}, true, true},
+    };
+    ScratchDir scratch;
+    ScratchDir::write("Ann_data.txt", earlier);
+    const std::vector<std::string> calls = callsOfASave();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::find(calls.begin(), calls.end(), c.fault.call) == calls.end()) {
+            // Windows moves files write-through and has no folder to sync.
+            std::cout << "not a call of a save on this platform: " << c.what << "\n";
+            continue;
+        }
+        ScratchDir::write("Ann_data.txt", earlier);
+        FailingFileSystem files({c.fault});
+        EXPECT_EQ(saveAnn(files), c.saved ? savedLine : errorLine);
+        EXPECT_EQ(files.injected(), c.fault.times);
+        EXPECT_EQ(ScratchDir::read("Ann_data.txt"), c.inPlace ? replaced : earlier);
+        EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
+    }
+}
+
+TEST(SaveProtocol, TemporaryFileStaysOnlyWhenItsRemovalFails) {
+    ScratchDir scratch;
+    ScratchDir::write("Ann_data.txt", earlier);
+    FailingFileSystem files(
+        {{"write", std::errc::no_space_on_device}, {"remove", std::errc::permission_denied}});
+    EXPECT_EQ(saveAnn(files), errorLine);
+    EXPECT_EQ(files.injected(), 2);
+    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), earlier);
+    EXPECT_EQ(scratch.listing(), ".verantis-0.tmp\nAnn_data.txt\n");
+}
+
+// A link is resolved and the file it names is replaced; when resolving it, or
+// finding the file it names, fails, nothing is replaced.
+TEST(SaveProtocol, LinkThatCannotBeResolvedIsNotReplaced) {
+    ScratchDir scratch;
+    fs::create_directory("kept");
+    ScratchDir::write("kept/real", earlier);
+    std::error_code linkError;
+    fs::create_symlink("kept/real", "Ann_data.txt", linkError);
+    FileSystem::Status link;
+    if (linkError || FileSystem::platform().status("Ann_data.txt", link) || !link.isLink) {
+        GTEST_SKIP() << "links are not written through on this platform";
+    }
+    const struct {
+        const char* what;
+        std::vector<Fault> faults;
+        bool saved;
+    } cases[] = {
+        {"nothing fails", {}, true},
+        {"resolving fails", {{"resolve", std::errc::io_error}}, false},
+        {"the named file's status fails", {{"status", std::errc::io_error, 2}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir::write("kept/real", earlier);
+        FailingFileSystem files(c.faults);
+        EXPECT_EQ(saveAnn(files), c.saved ? savedLine : errorLine);
+        EXPECT_EQ(files.injected(), static_cast<int>(c.faults.size()));
+        EXPECT_EQ(ScratchDir::read("kept/real"), c.saved ? replaced : earlier);
+        EXPECT_TRUE(fs::is_symlink("Ann_data.txt"));
+        EXPECT_EQ(scratch.listing(), "Ann_data.txt\nkept\nkept/real\n");
+    }
+}
+
+// The conversation goes through the same protocol, with its own lines.
+TEST(SaveProtocol, ConversationReportsItsOwnLines) {
+    ScratchDir scratch;
+    ScratchDir::write("log.txt", "You: earlier\n");
+    ChatHistory<std::string> history;
+    history.addMessage("You: hi");
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "the move fails" : "nothing fails");
+        FailingFileSystem files;
+        FailingFileSystem failing({{"rename", std::errc::io_error}});
+        std::ostringstream out;
+        history.saveToFile("log", out, fails ? failing : files);
+        EXPECT_EQ(out.str(), fails ? "Error saving conversation: Cannot save conversation\n"
+                                   : "Conversation saved to log.txt\n");
+        EXPECT_EQ(ScratchDir::read("log.txt"), fails ? "You: earlier\n" : "You: hi\n");
+        EXPECT_EQ(scratch.listing(), "log.txt\n");
+    }
+}
+
+// Several times the buffer, in entries of many sizes, written whole.
+TEST(SaveProtocol, SaveLargerThanTheBuffer) {
+    ScratchDir scratch;
+    ChatHistory<std::string> history;
+    std::string expected;
+    for (std::size_t i = 0; expected.size() < 5 * AtomicFileWriter::bufferSize; ++i) {
+        std::string entry = "You: " + std::to_string(i) + " ";
+        entry.append(i % 7 == 0 ? 3 * AtomicFileWriter::bufferSize / 2 : i % 5000,
+                     static_cast<char>('a' + i % 26));
+        expected += entry + "\n";
+        history.addMessage(std::move(entry));
+    }
+    FailingFileSystem files;
+    std::ostringstream out;
+    history.saveToFile("big", out, files);
+    EXPECT_EQ(out.str(), "Conversation saved to big.txt\n");
+    EXPECT_TRUE(ScratchDir::read("big.txt") == expected) << "the saved content differs";
+    EXPECT_GT(std::count(files.calls().begin(), files.calls().end(), "write"), 4);
+}
+
+}  // namespace
+}  // namespace verantis
