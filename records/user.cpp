@@ -116,12 +116,13 @@ void User::loadUserData(std::ostream& out) {
         readData(in);
         out << "Welcome back! Previous messages: " << messageCount << std::endl;
     } catch (const std::exception& e) {
+        storedDataUnread = true;
         out << "Error loading: " << e.what() << std::endl;
     }
 }
 
 void User::saveUserData(std::ostream& out) const {
-    saveFile([this] { return dataFilePath(); },
+    saveFile([this] { return storedDataUnread ? std::string() : dataFilePath(); },
              [this](AtomicFileWriter& file) { file.write(formattedData()); },
              {"User data saved!", false, " Error saving: ", "Cannot save file"}, out, files);
 }

@@ -31,6 +31,8 @@ class User {
 
     // Replaces the data file with the current name and count and reports the
     // outcome on `out`. Never throws; a failed save leaves the old file intact.
+    // After a load that failed with an error, the file is never replaced: its
+    // count was not read, so the count in memory would write over it.
     void saveUserData(std::ostream& out) const;
 
     // The count from the text of a data file, read by lines so that a name
@@ -51,6 +53,8 @@ class User {
 
     std::string name;
     std::int32_t messageCount = 0;
+    // Set when a data file was there but could not be read.
+    bool storedDataUnread = false;
     FileSystem& files;
 };
 

@@ -136,6 +136,44 @@ TEST(User, LoadReportsEachKindOfMissingOrFailingFile) {
     }
 }
 
+// A data file that is there but could not be read keeps its count: the save
+// that follows is refused rather than writing the count in memory over it.
+TEST(User, SaveAfterAFailedLoadNeverWritesOverTheStoredCount) {
+    using Fault = testing::FailingFileSystem::Fault;
+    const struct {
+        const char* what;
+        std::vector<Fault> faults;
+        std::string output;
+        std::string stored;
+    } cases[] = {
+        {"open fails",
+         {{"open for reading", std::errc::io_error}},
+         "Error loading: " + std::make_error_code(std::errc::io_error).message() +
+             "\n Error saving: Cannot save file\n",
+         "Ann\n4\n"},
+        {"read fails",
+         {{"read", std::errc::io_error}},
+         "Error loading: " + std::make_error_code(std::errc::io_error).message() +
+             "\n Error saving: Cannot save file\n",
+         "Ann\n4\n"},
+        {"loaded", {}, "Welcome back! Previous messages: 4\nUser data saved!\n", "Ann\n5\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        ScratchDir::write("Ann_data.txt", "Ann\n4\n");
+        testing::FailingFileSystem files(c.faults);
+        User user("Ann", files);
+        std::ostringstream out;
+        user.loadUserData(out);
+        user.incrementMessages();
+        user.saveUserData(out);
+        EXPECT_EQ(out.str(), c.output);
+        EXPECT_EQ(ScratchDir::read("Ann_data.txt"), c.stored);
+        EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
+    }
+}
+
 TEST(User, SaveWritesNameAndCountAndLoadsBack) {
     ScratchDir scratch;
     User user("Ann Lee");
