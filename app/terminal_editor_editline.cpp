@@ -9,19 +9,24 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/terminal_input.h"
+#include "app/line_editor.h"
 
 namespace verantis {
 
 namespace {
 
-// libedit edits characters of more than one byte only in a UTF-8 locale.
+// libedit edits characters of more than one byte only in a UTF-8 locale. The
+// C locale (chosen, or left in place when none or an uninstalled one is set)
+// names no character set, so the editor takes C.UTF-8 there; a terminal set to
+// any other character set is read without an editor rather than in an
+// encoding it does not use.
 bool useUtf8CharacterType() {
-    for (const char* locale : {"", "C.UTF-8"}) {
-        if (std::setlocale(LC_CTYPE, locale) != nullptr &&
-            std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
-            return true;
-        }
+    std::setlocale(LC_CTYPE, "");
+    if (std::strcmp(nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0) {
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+    }
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
+        return true;
     }
     std::setlocale(LC_CTYPE, "C");
     return false;
@@ -153,7 +158,7 @@ class EditlineEditor : public LineEditor {
 
 }  // namespace
 
-std::unique_ptr<LineEditor> TerminalInput::openEditor() {
+std::unique_ptr<LineEditor> openTerminalEditor() {
     if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDOUT_FILENO) == 0 || !useUtf8CharacterType()) {
         return nullptr;
     }

@@ -1,9 +1,9 @@
 // A build without line editing: the console is read as it is.
-#include "app/terminal_input.h"
+#include "app/line_editor.h"
 
 namespace verantis {
 
-std::unique_ptr<LineEditor> TerminalInput::openEditor() {
+std::unique_ptr<LineEditor> openTerminalEditor() {
     return nullptr;
 }
 

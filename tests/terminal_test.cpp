@@ -23,7 +23,7 @@ constexpr auto patience = 30s;
 class Terminal : public ::testing::Test {
   protected:
     void SetUp() override {
-#ifndef VERANTIS_LINE_EDITING_BUILT
+#ifndef VERANTIS_EDITOR_BUILT
         GTEST_SKIP() << "the program was built without line editing";
 #endif
         if (tmux({"-V"}).rfind("tmux", 0) != 0) {
