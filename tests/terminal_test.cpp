@@ -44,8 +44,9 @@ class Terminal : public ::testing::Test {
         started = true;
     }
 
-    void startProgram() {
-        start("trap : INT; '" + ChildProcess::programPath() +
+    // `environment` is shell code run first, such as exports of the locale.
+    void startProgram(const std::string& environment = "") {
+        start(environment + "trap : INT; '" + ChildProcess::programPath() +
               "'; echo \"exit status $?\"; stty -a; sleep 120");
     }
 
@@ -164,6 +165,65 @@ TEST_F(Terminal, EditedAndRecalledLinesAreWhatIsSavedWithNoEscapeByte) {
         expected += "You: hello\n" + hello + "\n";
     }
     EXPECT_EQ(ScratchDir::read(scratch.path() / "log.txt"), expected);
+}
+
+// Editing needs a UTF-8 character type. In the C locale the editor takes
+// C.UTF-8, so that Backspace takes a whole two-byte character; under another
+// character set there is no editor, and the keys' bytes stay in the line.
+class TerminalLocale : public Terminal {
+  protected:
+    // Types "hel\xC3\xA9", Backspace, "o", Left, "l" as a chat line with
+    // `environment` set, and returns the line as saved.
+    std::string savedChatLine(const std::string& environment) {
+        startProgram(environment);
+        enterChatWithFriendlyBot();
+        type("hel\xC3\xA9");
+        keys({"BSpace"});
+        type("o");
+        keys({"Left"});
+        type("l");
+        keys({"Enter"});
+        EXPECT_TRUE(waitFor("Bot")) << screen();
+        type("quit");
+        keys({"Enter"});
+        EXPECT_TRUE(waitFor("Press Enter to continue...")) << screen();
+        keys({"Enter"});
+        EXPECT_TRUE(waitFor("Choose (1-6): ", 2)) << screen();
+        type("4");
+        keys({"Enter"});
+        EXPECT_TRUE(waitFor("Enter filename: ")) << screen();
+        type("log");
+        keys({"Enter"});
+        EXPECT_TRUE(waitFor("Conversation saved to log.txt")) << screen();
+        const std::string saved = ScratchDir::read(scratch.path() / "log.txt");
+        return saved.substr(0, saved.find('\n'));
+    }
+};
+
+TEST_F(TerminalLocale, CLocaleIsEditedAsUtf8) {
+    EXPECT_EQ(savedChatLine("export LC_ALL=C; "), "You: hello");
+}
+
+TEST_F(TerminalLocale, NoLocaleSetIsEditedAsUtf8) {
+    EXPECT_EQ(savedChatLine("unset LANG LC_ALL LC_CTYPE; "), "You: hello");
+}
+
+TEST_F(TerminalLocale, AnotherCharacterSetIsReadWithoutAnEditor) {
+    // An ISO-8859-1 locale of the test's own, which few machines install.
+    const std::string locales = (scratch.path() / "locales").string();
+    std::filesystem::create_directory(locales);
+    ChildProcess::Options localedef;
+    localedef.command = {"localedef", "-i",         "en_US",
+                         "-f",        "ISO-8859-1", locales + "/en_US.ISO-8859-1"};
+    localedef.ignoreWrapper = true;
+    ChildProcess made(localedef);
+    if (made.finish() != 0) {
+        GTEST_SKIP() << "localedef cannot make an ISO-8859-1 locale here";
+    }
+    const std::string line =
+        savedChatLine("export LOCPATH='" + locales + "' LC_ALL=en_US.ISO-8859-1; ");
+    EXPECT_EQ(line.rfind("You: hel", 0), 0U) << ::testing::PrintToString(line);
+    EXPECT_NE(line.find('\x1b'), std::string::npos) << ::testing::PrintToString(line);
 }
 
 TEST_F(Terminal, CtrlDAtTheMenuEndsWithStatusZeroOnAFreshLine) {
