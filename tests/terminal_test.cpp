@@ -173,39 +173,43 @@ TEST_F(Terminal, EditedAndRecalledLinesAreWhatIsSavedWithNoEscapeByte) {
 class TerminalLocale : public Terminal {
   protected:
     // Types "hel\xC3\xA9", Backspace, "o", Left, "l" as a chat line with
-    // `environment` set, and returns the line as saved.
-    std::string savedChatLine(const std::string& environment) {
+    // `environment` set, and saves the conversation; `line` is its first line.
+    void typeAndSave(const std::string& environment, std::string& line) {
         startProgram(environment);
-        enterChatWithFriendlyBot();
+        ASSERT_NO_FATAL_FAILURE(enterChatWithFriendlyBot());
         type("hel\xC3\xA9");
         keys({"BSpace"});
         type("o");
         keys({"Left"});
         type("l");
         keys({"Enter"});
-        EXPECT_TRUE(waitFor("Bot")) << screen();
+        ASSERT_TRUE(waitFor("Bot")) << screen();
         type("quit");
         keys({"Enter"});
-        EXPECT_TRUE(waitFor("Press Enter to continue...")) << screen();
+        ASSERT_TRUE(waitFor("Press Enter to continue...")) << screen();
         keys({"Enter"});
-        EXPECT_TRUE(waitFor("Choose (1-6): ", 2)) << screen();
+        ASSERT_TRUE(waitFor("Choose (1-6): ", 2)) << screen();
         type("4");
         keys({"Enter"});
-        EXPECT_TRUE(waitFor("Enter filename: ")) << screen();
+        ASSERT_TRUE(waitFor("Enter filename: ")) << screen();
         type("log");
         keys({"Enter"});
-        EXPECT_TRUE(waitFor("Conversation saved to log.txt")) << screen();
+        ASSERT_TRUE(waitFor("Conversation saved to log.txt")) << screen();
         const std::string saved = ScratchDir::read(scratch.path() / "log.txt");
-        return saved.substr(0, saved.find('\n'));
+        line = saved.substr(0, saved.find('\n'));
     }
 };
 
 TEST_F(TerminalLocale, CLocaleIsEditedAsUtf8) {
-    EXPECT_EQ(savedChatLine("export LC_ALL=C; "), "You: hello");
+    std::string line;
+    ASSERT_NO_FATAL_FAILURE(typeAndSave("export LC_ALL=C; ", line));
+    EXPECT_EQ(line, "You: hello");
 }
 
 TEST_F(TerminalLocale, NoLocaleSetIsEditedAsUtf8) {
-    EXPECT_EQ(savedChatLine("unset LANG LC_ALL LC_CTYPE; "), "You: hello");
+    std::string line;
+    ASSERT_NO_FATAL_FAILURE(typeAndSave("unset LANG LC_ALL LC_CTYPE; ", line));
+    EXPECT_EQ(line, "You: hello");
 }
 
 TEST_F(TerminalLocale, AnotherCharacterSetIsReadWithoutAnEditor) {
@@ -220,8 +224,9 @@ TEST_F(TerminalLocale, AnotherCharacterSetIsReadWithoutAnEditor) {
     if (made.finish() != 0) {
         GTEST_SKIP() << "localedef cannot make an ISO-8859-1 locale here";
     }
-    const std::string line =
-        savedChatLine("export LOCPATH='" + locales + "' LC_ALL=en_US.ISO-8859-1; ");
+    std::string line;
+    ASSERT_NO_FATAL_FAILURE(
+        typeAndSave("export LOCPATH='" + locales + "' LC_ALL=en_US.ISO-8859-1; ", line));
     EXPECT_EQ(line.rfind("You: hel", 0), 0U) << ::testing::PrintToString(line);
     EXPECT_NE(line.find('\x1b'), std::string::npos) << ::testing::PrintToString(line);
 }
