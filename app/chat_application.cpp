@@ -16,8 +16,8 @@ const std::string bannerRule(50, '=');
 }  // namespace
 
 ChatApplication::ChatApplication(std::istream& in, std::ostream& out,
-                                 std::chrono::milliseconds replyPause)
-    : out(out), console(in, out), replyPause(replyPause) {
+                                 std::chrono::milliseconds replyPause, PromptDrawer* drawer)
+    : out(out), console(in, out, drawer), replyPause(replyPause) {
     initializeBots();
 }
 

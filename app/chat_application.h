@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/console_input.h"
+#include "app/prompt_drawer.h"
+#include "app/prompt_reader.h"
 #include "bots/chat_bot.h"
 #include "records/chat_history.h"
 #include "records/user.h"
@@ -20,8 +21,13 @@ namespace verantis {
 // before each bot reply is injected so that tests can run at full speed.
 class ChatApplication {
   public:
+    static constexpr std::chrono::milliseconds defaultReplyPause{500};
+
+    // `drawer`, where given, draws the last line of each prompt (a line
+    // editor reading `in`).
     ChatApplication(std::istream& in, std::ostream& out,
-                    std::chrono::milliseconds replyPause = std::chrono::milliseconds(500));
+                    std::chrono::milliseconds replyPause = defaultReplyPause,
+                    PromptDrawer* drawer = nullptr);
 
     ChatApplication(const ChatApplication&) = delete;
     ChatApplication& operator=(const ChatApplication&) = delete;
@@ -47,7 +53,7 @@ class ChatApplication {
     void showStatistics();
 
     std::ostream& out;
-    ConsoleInput console;
+    PromptReader console;
     std::chrono::milliseconds replyPause;
 
     std::vector<std::unique_ptr<ChatBot>> bots;

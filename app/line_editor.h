@@ -4,11 +4,9 @@
 #include <optional>
 #include <string>
 
-namespace verantis {
+#include "app/prompt_drawer.h"
 
-// What a prompt asks for. Chat lines and file names each have a list of
-// earlier lines to recall; the other kinds have none.
-enum class PromptKind { Name, MenuChoice, BotChoice, ChatLine, FileName, Pause };
+namespace verantis {
 
 // Reads one line at a time where a person types with line editing.
 class LineEditor {
@@ -20,8 +18,8 @@ class LineEditor {
     virtual std::optional<std::string> readLine(const std::string& prompt, PromptKind kind) = 0;
 };
 
-// Opens the platform's terminal editor, or returns null where there is none
-// to use. Implemented once per kind of build.
+// Opens the platform's terminal editor, or returns null where there is none to
+// use. Implemented once per kind of build.
 std::unique_ptr<LineEditor> openTerminalEditor();
 
 }  // namespace verantis

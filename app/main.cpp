@@ -4,7 +4,7 @@
 #include "app/chat_application.h"
 #include "app/command_line.h"
 #include "app/console_output.h"
-#include "app/terminal_input.h"
+#include "app/standard_input.h"
 
 int main(int argc, char** argv) {
     const verantis::ConsoleOutput output;
@@ -13,8 +13,10 @@ int main(int argc, char** argv) {
         return *status;
     }
     try {
-        verantis::TerminalInput console;
-        verantis::ChatApplication app(console.stream(), std::cout);
+        verantis::StandardInput input;
+        verantis::ChatApplication app(input.stream(), std::cout,
+                                      verantis::ChatApplication::defaultReplyPause,
+                                      input.promptDrawer());
         app.run();
     } catch (const std::exception& e) {
         std::cout << "Critical Error: " << e.what() << std::endl;

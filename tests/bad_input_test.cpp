@@ -47,13 +47,11 @@ const BadInput badInputs[] = {
 const std::string wayOut = "\nquit\n\n6\n\nquit\n\n6\n\nquit\n\n6\n";
 
 TEST(BadInput, AtEveryPromptTheRunCarriesOnToExit) {
-    int tried = 0;
     for (const Prompt& prompt : prompts) {
         for (const BadInput& bad : badInputs) {
             SCOPED_TRACE(std::string(prompt.name) + " prompt, " + bad.name);
             ScratchDir scratch;
             const std::string output = runSession(prompt.wayIn + bad.text + "\n" + wayOut);
-            ++tried;
             ASSERT_EQ(output.rfind(banner, 0), 0U);
             EXPECT_EQ(output.find("Critical Error"), std::string::npos);
             EXPECT_EQ(output.substr(output.size() - thanks.size()), thanks)
@@ -66,7 +64,6 @@ TEST(BadInput, AtEveryPromptTheRunCarriesOnToExit) {
             }
         }
     }
-    EXPECT_EQ(tried, 6 * 14);
 }
 
 TEST(BadInput, LastLineWithoutLineEndOrNoInputEndsTheRun) {

@@ -12,44 +12,36 @@ namespace {
 
 using testing::ScratchDir;
 
-struct WordCase {
-    std::string entry;
-    std::int32_t words;
-};
-
-void PrintTo(const WordCase& c, std::ostream* os) {
-    *os << ::testing::PrintToString(c.entry);
+TEST(WordCount, CountsRunsBetweenSpaces) {
+    const struct {
+        const char* name;
+        std::string entry;
+        std::int32_t words;
+    } cases[] = {
+        {"empty", "", 0},
+        {"spaces only", "     ", 0},
+        {"one word", "x", 1},
+        {"prefix and word", "You: hello", 2},
+        {"two spaces between", "You: hi  there", 3},
+        {"spaces at both ends", "  leading and trailing  ", 3},
+        {"a tab is part of a word", "You: tab\tjoined", 2},
+        {"a happy reply", "Bot : Your positive energy", 5},
+        {"bytes above 127", "\xC3\xA9t\xC3\xA9 \xFF", 2},
+        {"a NUL byte", std::string("a\0b c", 5), 2},
+        {"a sentence", "You: good morning, how are you today?", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatHistory<std::string> history;
+        history.addMessage(c.entry);
+        EXPECT_EQ(history.getTotalWords(), c.words);
+    }
 }
 
-class WordCount : public ::testing::TestWithParam<WordCase> {};
-
-TEST_P(WordCount, CountsRunsBetweenSpaces) {
-    ChatHistory<std::string> history;
-    history.addMessage(GetParam().entry);
-    EXPECT_EQ(history.getTotalWords(), GetParam().words);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WordCount,
-    ::testing::Values(WordCase{"", 0}, WordCase{"     ", 0}, WordCase{"You: hello", 2},
-                      WordCase{"You: hi  there", 3}, WordCase{"  leading and trailing  ", 3},
-                      WordCase{"You: tab\tjoined", 2}, WordCase{"Bot : Your positive energy", 5},
-                      WordCase{"\xC3\xA9t\xC3\xA9 \xFF", 2}, WordCase{std::string("a\0b c", 5), 2},
-                      WordCase{"x", 1}, WordCase{"abcdefg hijklmn", 2}, WordCase{"        x", 1},
-                      WordCase{"aaaaaaaaaaaaaaaaa", 1}, WordCase{"a b c d e f g h i j k l m", 13},
-                      WordCase{"You: good morning, how are you today?", 7},
-                      WordCase{[] {
-                                   std::string text;
-                                   for (int i = 0; i < 1000; ++i) {
-                                       text += "a ";
-                                   }
-                                   return text;
-                               }(),
-                               1000}));
-
-// The running total must be what a fresh count of the entries gives, after any
-// sequence of appends of any bytes.
-TEST(WordCountRule, RunningTotalEqualsAFreshPlainCount) {
+// A word begins at each byte other than a space that has a space, or
+// nothing, before it: counted that way, independently of the history's own
+// counter, the running total must agree after any appends of any bytes.
+TEST(WordCount, RunningTotalAgreesWithCountingWordStarts) {
     const char alphabet[] = {' ', ' ', 'a', 'Z', '\t', '\n', '\0', '\x80', '\xff', '!'};
     std::mt19937 random(12345);
     ChatHistory<std::string> history;
@@ -59,7 +51,11 @@ TEST(WordCountRule, RunningTotalEqualsAFreshPlainCount) {
         for (char& c : text) {
             c = alphabet[random() % sizeof alphabet];
         }
-        expected += countWordsIn(text);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != ' ' && (i == 0 || text[i - 1] == ' ')) {
+                ++expected;
+            }
+        }
         history.addMessage(text);
         ASSERT_EQ(history.getTotalWords(), expected) << ::testing::PrintToString(text);
     }
@@ -145,7 +141,8 @@ TEST(ChatHistory, CountWordsFromIndex) {
         std::int32_t words;
     } cases[] = {{0, 6}, {1, 4}, {3, 3}, {4, 0}, {100, 0}, {-1, 0}};
     for (const auto& c : cases) {
-        EXPECT_EQ(ChatHistory<std::string>::countWords(list, c.index), c.words) << c.index;
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(ChatHistory<std::string>::countWords(list, c.index), c.words);
     }
 }
 

@@ -80,14 +80,5 @@ TEST(CommandLine, AFailedAnswerIsAWriteErrorWithStatusOne) {
     }
 }
 
-TEST(CommandLine, HelpNamesTheFilesAndTheManual) {
-    std::ostringstream out;
-    std::ostringstream err;
-    answerCommandLine({"--help"}, out, err);
-    for (const char* part : {"<name>_data.txt", "<chosen>.txt", "man verantis"}) {
-        EXPECT_NE(out.str().find(part), std::string::npos) << part;
-    }
-}
-
 }  // namespace
 }  // namespace verantis

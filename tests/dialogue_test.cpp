@@ -56,98 +56,79 @@ TEST_F(Dialogue, MenuEntriesWithoutChat) {
     EXPECT_EQ(ScratchDir::read("Ann_data.txt"), "Ann\n0\n");
 }
 
-struct MenuInputCase {
-    const char* what;
-    std::string input;
-    std::string expectedAfterFirstMenu;
-};
-
-void PrintTo(const MenuInputCase& c, std::ostream* os) {
-    *os << c.what;
-}
-
-class MenuInput : public Dialogue, public ::testing::WithParamInterface<MenuInputCase> {};
-
-TEST_P(MenuInput, IsReadAsTheDialogueSays) {
-    EXPECT_EQ(runSession("Ann\n" + GetParam().input),
-              opening("Ann") + menu + GetParam().expectedAfterFirstMenu);
-}
-
 const std::string invalidThenExit = "Invalid choice!\n" + pausePrompt + menu + thanks;
 const std::string statistics =
     "\nSTATISTICS\nUser: Ann\nYour messages: 0\nTotal messages: 0\nTotal words: 0\n"
     "Available bots: 2\n";
 const std::string listing = "\nCHAT HISTORY:\n=================\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MenuInput,
-    ::testing::Values(
-        MenuInputCase{"zero", "0\n\n6\n", invalidThenExit},
-        MenuInputCase{"seven", "7\n\n6\n", invalidThenExit},
-        MenuInputCase{"minus_one", "-1\n\n6\n", invalidThenExit},
-        MenuInputCase{"letters", "abc\n\n6\n", invalidThenExit},
-        MenuInputCase{"sign_alone", "+\n\n6\n", invalidThenExit},
-        MenuInputCase{"past_32_bits", "99999999999\n\n6\n", invalidThenExit},
-        MenuInputCase{"just_past_32_bits", "2147483648\n\n6\n", invalidThenExit},
-        MenuInputCase{"below_32_bits", "-2147483649\n\n6\n", invalidThenExit},
-        MenuInputCase{"high_bytes", "\xC3\xA9\n\n6\n", invalidThenExit},
-        MenuInputCase{"nul_byte", std::string("\0\n\n6\n", 4), invalidThenExit},
-        MenuInputCase{"blank_lines_then_number", "\n\n   \n\t6\n", thanks},
-        MenuInputCase{"space_then_three", " 3\n\n6\n", statistics + pausePrompt + menu + thanks},
-        MenuInputCase{"plus_three", "+3\n\n6\n", statistics + pausePrompt + menu + thanks},
-        MenuInputCase{"two_x_satisfies_pause", "2x\n6\n", listing + pausePrompt + menu + thanks},
-        MenuInputCase{"six_trailing", "6abc\n", thanks},
-        MenuInputCase{"four_space_saves_dot_txt", "4 \n\n6\n",
-                      "Enter filename: Conversation saved to .txt\n" + pausePrompt + menu + thanks},
-        MenuInputCase{"empty_file_name", "4\n\n\n6\n",
-                      "Enter filename: Conversation saved to .txt\n" + pausePrompt + menu + thanks},
-        MenuInputCase{"last_line_without_line_end", "6", thanks},
-        MenuInputCase{"number_then_end", "2", listing + pausePrompt}),
-    [](const auto& info) { return std::string(info.param.what); });
-
-struct EndCase {
-    const char* what;
-    std::string input;
-    std::string expected;
-};
-
-void PrintTo(const EndCase& c, std::ostream* os) {
-    *os << c.what;
+TEST_F(Dialogue, MenuInputIsReadAsTheDialogueSays) {
+    const struct {
+        const char* what;
+        std::string input;
+        std::string expectedAfterFirstMenu;
+    } cases[] = {
+        {"zero", "0\n\n6\n", invalidThenExit},
+        {"seven", "7\n\n6\n", invalidThenExit},
+        {"minus one", "-1\n\n6\n", invalidThenExit},
+        {"letters", "abc\n\n6\n", invalidThenExit},
+        {"sign alone", "+\n\n6\n", invalidThenExit},
+        {"past 32 bits", "99999999999\n\n6\n", invalidThenExit},
+        {"just past 32 bits", "2147483648\n\n6\n", invalidThenExit},
+        {"below 32 bits", "-2147483649\n\n6\n", invalidThenExit},
+        {"high bytes", "\xC3\xA9\n\n6\n", invalidThenExit},
+        {"nul byte", std::string("\0\n\n6\n", 4), invalidThenExit},
+        {"blank lines then number", "\n\n   \n\t6\n", thanks},
+        {"space then three", " 3\n\n6\n", statistics + pausePrompt + menu + thanks},
+        {"plus three", "+3\n\n6\n", statistics + pausePrompt + menu + thanks},
+        {"two x satisfies pause", "2x\n6\n", listing + pausePrompt + menu + thanks},
+        {"six trailing", "6abc\n", thanks},
+        {"four space saves dot txt", "4 \n\n6\n",
+         "Enter filename: Conversation saved to .txt\n" + pausePrompt + menu + thanks},
+        {"empty file name", "4\n\n\n6\n",
+         "Enter filename: Conversation saved to .txt\n" + pausePrompt + menu + thanks},
+        {"last line without line end", "6", thanks},
+        {"number then end", "2", listing + pausePrompt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(runSession("Ann\n" + c.input), opening("Ann") + menu + c.expectedAfterFirstMenu);
+    }
 }
 
-class EndOfInputAt : public Dialogue, public ::testing::WithParamInterface<EndCase> {};
-
-TEST_P(EndOfInputAt, EndsTheRunQuietly) {
-    EXPECT_EQ(runSession(GetParam().input), GetParam().expected);
-    EXPECT_EQ(scratch.listing(), "");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Prompts, EndOfInputAt,
-    ::testing::Values(
-        EndCase{"name", "", banner + namePrompt},
-        EndCase{"name_without_line_end", "Ann", opening("Ann") + menu},
-        EndCase{"menu", "Ann\n", opening("Ann") + menu},
-        EndCase{"menu_after_spaces", "Ann\n   \n", opening("Ann") + menu},
-        EndCase{"pause", "Ann\n2\n", opening("Ann") + menu + listing + pausePrompt},
-        EndCase{"file_name", "Ann\n4\n", opening("Ann") + menu + "Enter filename: "},
-        EndCase{"bot_choice", "Ann\n1\n", opening("Ann") + menu + botChoices},
-        EndCase{"chat_line", "Ann\n1\n1\n",
-                opening("Ann") + menu + botChoices + chatHeader("FriendlyBot") + "You: "},
+TEST_F(Dialogue, EndOfInputAtEveryPromptEndsTheRunQuietly) {
+    const struct {
+        const char* what;
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        {"name", "", banner + namePrompt},
+        {"name without line end", "Ann", opening("Ann") + menu},
+        {"menu", "Ann\n", opening("Ann") + menu},
+        {"menu after spaces", "Ann\n   \n", opening("Ann") + menu},
+        {"pause", "Ann\n2\n", opening("Ann") + menu + listing + pausePrompt},
+        {"file name", "Ann\n4\n", opening("Ann") + menu + "Enter filename: "},
+        {"bot choice", "Ann\n1\n", opening("Ann") + menu + botChoices},
+        {"chat line", "Ann\n1\n1\n",
+         opening("Ann") + menu + botChoices + chatHeader("FriendlyBot") + "You: "},
         // An entry as the last bytes of the input is read like any
         // other; the end is met at the next read.
-        EndCase{"menu_sign_alone", "Ann\n+",
-                opening("Ann") + menu + "Invalid choice!\n" + pausePrompt},
-        EndCase{"menu_past_32_bits", "Ann\n99999999999",
-                opening("Ann") + menu + "Invalid choice!\n" + pausePrompt},
-        EndCase{"menu_letters", "Ann\n\n  abc",
-                opening("Ann") + menu + "Invalid choice!\n" + pausePrompt},
-        EndCase{"bot_sign_alone", "Ann\n1\n-",
-                opening("Ann") + menu + botChoices + "Error: Invalid bot choice\n" + pausePrompt},
-        EndCase{"bot_past_32_bits", "Ann\n1\n99999999999",
-                opening("Ann") + menu + botChoices + "Error: Invalid bot choice\n" + pausePrompt},
-        EndCase{"bot_after_blank_lines", "Ann\n1\n\n \t\n", opening("Ann") + menu + botChoices}),
-    [](const auto& info) { return std::string(info.param.what); });
+        {"menu sign alone", "Ann\n+", opening("Ann") + menu + "Invalid choice!\n" + pausePrompt},
+        {"menu past 32 bits", "Ann\n99999999999",
+         opening("Ann") + menu + "Invalid choice!\n" + pausePrompt},
+        {"menu letters", "Ann\n\n  abc", opening("Ann") + menu + "Invalid choice!\n" + pausePrompt},
+        {"bot sign alone", "Ann\n1\n-",
+         opening("Ann") + menu + botChoices + "Error: Invalid bot choice\n" + pausePrompt},
+        {"bot past 32 bits", "Ann\n1\n99999999999",
+         opening("Ann") + menu + botChoices + "Error: Invalid bot choice\n" + pausePrompt},
+        {"bot after blank lines", "Ann\n1\n\n \t\n", opening("Ann") + menu + botChoices},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(runSession(c.input), c.expected);
+        EXPECT_EQ(scratch.listing(), "");
+    }
+}
 
 TEST_F(Dialogue, HelloToFriendlyBotThenStatistics) {
     EXPECT_EQ(runSession("Ann\n1\n1\nhello\nquit\n\n3\n\n2\n\n6\n"),
@@ -159,31 +140,26 @@ TEST_F(Dialogue, HelloToFriendlyBotThenStatistics) {
                   pausePrompt + menu + thanks);
 }
 
-struct BotChoiceCase {
-    const char* what;
-    std::string entry;
-};
-
-void PrintTo(const BotChoiceCase& c, std::ostream* os) {
-    *os << c.what;
+TEST_F(Dialogue, BadBotChoiceIsReportedAndThePauseWaitsForAFreshEnter) {
+    const struct {
+        const char* what;
+        const char* entry;
+    } cases[] = {
+        {"zero", "0"},
+        {"three", "3"},
+        {"minus one", "-1"},
+        {"letter", "x"},
+        {"letters after spaces", "  xyz 1"},
+        {"past 32 bits", "4294967297"},
+        {"largest", "2147483647"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(runSession(std::string("Ann\n1\n") + c.entry + "\n\n6\n"),
+                  opening("Ann") + menu + botChoices + "Error: Invalid bot choice\n" + pausePrompt +
+                      menu + thanks);
+    }
 }
-
-class BadBotChoice : public Dialogue, public ::testing::WithParamInterface<BotChoiceCase> {};
-
-TEST_P(BadBotChoice, ReportsAndPauseWaitsForFreshEnter) {
-    EXPECT_EQ(runSession("Ann\n1\n" + GetParam().entry + "\n\n6\n"),
-              opening("Ann") + menu + botChoices + "Error: Invalid bot choice\n" + pausePrompt +
-                  menu + thanks);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, BadBotChoice,
-                         ::testing::Values(BotChoiceCase{"zero", "0"}, BotChoiceCase{"three", "3"},
-                                           BotChoiceCase{"minus_one", "-1"},
-                                           BotChoiceCase{"letter", "x"},
-                                           BotChoiceCase{"letters_after_spaces", "  xyz 1"},
-                                           BotChoiceCase{"past_32_bits", "4294967297"},
-                                           BotChoiceCase{"largest", "2147483647"}),
-                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Dialogue, BotPromptSkipsBlankLinesAndDiscardsOneCharacter) {
     // "2ab": the a is discarded and b is the first chat line.

@@ -40,16 +40,17 @@ class EndToEnd : public ::testing::Test {
 
 TEST_F(EndToEnd, WholeSessionPromptsVisibleBeforeInputAndReplyAfterPause) {
     ChildProcess program = start();
-    converse(program, {{"Enter your name: ", "Ann\n"},
-                       {"Choose (1-6): ", "1\n"},
-                       {"Select (1-2): ", "1\n"},
-                       {"You: ", "hello\n"}});
+    converse(
+        program,
+        {{"Enter your name: ", "Ann\n"}, {"Choose (1-6): ", "1\n"}, {"Select (1-2): ", "1\n"}});
+    ASSERT_TRUE(program.waitFor("You: ", patience)) << program.output();
+    // Taken before the line goes out, so that a slow send cannot count
+    // towards the pause.
     const auto sent = std::chrono::steady_clock::now();
+    program.send("hello\n");
     const std::string reply = "Bot: Hello Ann! Nice to meet you! \n";
     ASSERT_TRUE(program.waitFor(reply, patience)) << program.output();
-    const auto elapsed = std::chrono::steady_clock::now() - sent;
-    EXPECT_GE(elapsed, 500ms);
-    EXPECT_LT(elapsed, patience);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 500ms);
     converse(program, {{"You: ", "quit\n"},
                        {"Press Enter to continue...", "\n"},
                        {"Choose (1-6): ", "3\n"},

@@ -25,7 +25,7 @@ constexpr auto patience = 30s;
 class Terminal : public ::testing::Test {
   protected:
     void SetUp() override {
-#ifndef VERANTIS_LINE_EDITING_BUILT
+#ifndef VERANTIS_EDITOR_BUILT
         GTEST_SKIP() << "the program was built without line editing";
 #endif
         if (tmux({"-V"}).rfind("tmux", 0) != 0) {
@@ -46,9 +46,9 @@ class Terminal : public ::testing::Test {
         started = true;
     }
 
-    // `settings` are shell assignments for the program, such as its locale.
-    void startProgram(const std::string& settings = "") {
-        start("trap : INT; " + settings + " '" + ChildProcess::programPath() +
+    // `environment` is shell code run first, such as exports of the locale.
+    void startProgram(const std::string& environment = "") {
+        start(environment + "trap : INT; '" + ChildProcess::programPath() +
               "'; echo \"exit status $?\"; stty -a; sleep 120");
     }
 
@@ -192,6 +192,51 @@ TEST_F(Terminal, EditedAndRecalledLinesAreWhatIsSavedWithNoEscapeByte) {
     EXPECT_EQ(ScratchDir::read(scratch.path() / "log.txt"), expected);
 }
 
+// Editing needs a UTF-8 character type. In the C locale the editor takes
+// C.UTF-8, so that Backspace takes a whole two-byte character (another
+// character set is read without an editor: Latin1Terminal below).
+class TerminalLocale : public Terminal {
+  protected:
+    // Types "hel\xC3\xA9", Backspace, "o", Left, "l" as a chat line with
+    // `environment` set, and saves the conversation; `line` is its first line.
+    void typeAndSave(const std::string& environment, std::string& line) {
+        startProgram(environment);
+        ASSERT_NO_FATAL_FAILURE(enterChatWithFriendlyBot());
+        type("hel\xC3\xA9");
+        keys({"BSpace"});
+        type("o");
+        keys({"Left"});
+        type("l");
+        keys({"Enter"});
+        ASSERT_TRUE(waitFor("Bot")) << screen();
+        type("quit");
+        keys({"Enter"});
+        ASSERT_TRUE(waitFor("Press Enter to continue...")) << screen();
+        keys({"Enter"});
+        ASSERT_TRUE(waitFor("Choose (1-6): ", 2)) << screen();
+        type("4");
+        keys({"Enter"});
+        ASSERT_TRUE(waitFor("Enter filename: ")) << screen();
+        type("log");
+        keys({"Enter"});
+        ASSERT_TRUE(waitFor("Conversation saved to log.txt")) << screen();
+        const std::string saved = ScratchDir::read(scratch.path() / "log.txt");
+        line = saved.substr(0, saved.find('\n'));
+    }
+};
+
+TEST_F(TerminalLocale, CLocaleIsEditedAsUtf8) {
+    std::string line;
+    ASSERT_NO_FATAL_FAILURE(typeAndSave("export LC_ALL=C; ", line));
+    EXPECT_EQ(line, "You: hello");
+}
+
+TEST_F(TerminalLocale, NoLocaleSetIsEditedAsUtf8) {
+    std::string line;
+    ASSERT_NO_FATAL_FAILURE(typeAndSave("unset LANG LC_ALL LC_CTYPE; ", line));
+    EXPECT_EQ(line, "You: hello");
+}
+
 TEST_F(Terminal, CtrlDAtTheMenuEndsWithStatusZeroOnAFreshLine) {
     startProgram();
     ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
@@ -271,8 +316,8 @@ class Latin1Terminal : public Terminal {
   protected:
     // Types "café crème" in ISO-8859-1, as a Latin-1 terminal sends it, and
     // returns the lines saved.
-    std::vector<std::string> typeCafeCreme(const std::string& settings) {
-        startProgram(settings);
+    std::vector<std::string> typeCafeCreme(const std::string& environment) {
+        startProgram(environment);
         enterChatWithFriendlyBot();
         keys({"-H", "63", "61", "66", "e9", "20", "63", "72", "e8", "6d", "65"});
         keys({"Enter"});
@@ -294,12 +339,12 @@ TEST_F(Latin1Terminal, AnInstalledLocaleKeepsEveryByte) {
     if (localedef.finish() != 0) {
         GTEST_SKIP() << "localedef cannot make an ISO-8859-1 locale here";
     }
-    EXPECT_EQ(typeCafeCreme("LANG=en_US.ISO-8859-1 LOCPATH='" + locales.string() + "'"), cafeCreme);
+    EXPECT_EQ(typeCafeCreme("export LANG=en_US.ISO-8859-1 LOCPATH='" + locales.string() + "'; "), cafeCreme);
 }
 
 // The name still tells the encoding.
 TEST_F(Latin1Terminal, ALocaleThatIsNotInstalledKeepsEveryByte) {
-    EXPECT_EQ(typeCafeCreme("LC_ALL=xx_XX.ISO-8859-1"), cafeCreme);
+    EXPECT_EQ(typeCafeCreme("export LC_ALL=xx_XX.ISO-8859-1; "), cafeCreme);
 }
 
 TEST_F(Terminal, CtrlCEndsByTheSignalAndLeavesTheTerminalSane) {

@@ -1,13 +1,13 @@
-#include "app/edited_input.h"
+#include "app/editor_buffer.h"
 
 namespace verantis {
 
-void EditedInput::setPrompt(std::string nextPrompt, PromptKind nextKind) {
+void EditorBuffer::setPrompt(std::string nextPrompt, PromptKind nextKind) {
     prompt = std::move(nextPrompt);
     kind = nextKind;
 }
 
-EditedInput::int_type EditedInput::underflow() {
+EditorBuffer::int_type EditorBuffer::underflow() {
     if (gptr() < egptr()) {
         return traits_type::to_int_type(*gptr());
     }

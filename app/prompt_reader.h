@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/line_editor.h"
+#include "app/prompt_drawer.h"
 
 namespace verantis {
 
@@ -16,13 +16,17 @@ namespace verantis {
 // run instead of being reported as an error.
 struct EndOfInput {};
 
-// Reads the console the way every prompt of the program does. Each read shows
-// its prompt first: written and flushed, so that it is visible while the
-// program waits. When the input comes from a line editor (an EditedInput),
-// the prompt's last line is left to the editor to draw.
-class ConsoleInput {
+// Shows each prompt of the program and reads its answer by the program's
+// rules. The prompt comes first: written and flushed, so that it is visible
+// while the program waits. Given a drawer (a line editor's), the prompt's
+// last line is left to it.
+class PromptReader {
   public:
-    ConsoleInput(std::istream& in, std::ostream& out) : in(in), out(out) {}
+    // Adds badbit to the exception mask of `in`: extraction turns an
+    // exception raised inside it (memory exhausted while a long line grows)
+    // into a bad stream, which would read as the end of input, and with the
+    // mask it rethrows it instead.
+    PromptReader(std::istream& in, std::ostream& out, PromptDrawer* drawer = nullptr);
 
     // Everything up to the next newline, which is consumed and not kept. A
     // last line without a line end is returned as it is.
@@ -42,14 +46,14 @@ class ConsoleInput {
   private:
     void showPrompt(std::string_view prompt, PromptKind kind);
 
-    // Extraction turns an exception raised inside it (memory exhausted while
-    // a long line grows) into a bad stream, which would read as the end of
-    // input. Rethrows it instead, with the stream readable again.
+    // Runs one read of the stream; when it throws, the stream is left
+    // readable again before the exception goes on.
     template <typename Read>
-    auto rethrowingFailures(Read read);
+    auto guarded(Read read);
 
     std::istream& in;
     std::ostream& out;
+    PromptDrawer* drawer;
 };
 
 }  // namespace verantis

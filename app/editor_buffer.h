@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/line_editor.h"
+#include "app/prompt_drawer.h"
 
 namespace verantis {
 
@@ -11,14 +12,13 @@ namespace verantis {
 // a '\n', so that getline, formatted extraction and get() read it exactly as
 // they read a pipe. What a read leaves of a line is read first; the editor is
 // asked again only when nothing is left.
-class EditedInput : public std::streambuf {
+class EditorBuffer : public std::streambuf, public PromptDrawer {
   public:
-    explicit EditedInput(LineEditor& editor) : editor(editor) {}
+    explicit EditorBuffer(LineEditor& editor) : editor(editor) {}
 
-    // The prompt the editor draws when it is next asked for a line, and the
-    // kind of that line. Further lines of the same read (the blank lines
-    // skipped before a number) get an empty prompt.
-    void setPrompt(std::string nextPrompt, PromptKind nextKind);
+    // Further lines of the same read (the blank lines skipped before a
+    // number) get an empty prompt.
+    void setPrompt(std::string nextPrompt, PromptKind nextKind) override;
 
   protected:
     int_type underflow() override;

@@ -1,7 +1,7 @@
 // Reading through a line editor must read exactly what a pipe with the same
 // lines reads, and show the same output: the editor draws the prompt's last
 // line only when it is asked for a line.
-#include "app/edited_input.h"
+#include "app/editor_buffer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/chat_application.h"
-#include "app/console_input.h"
+#include "app/prompt_reader.h"
 #include "tests/support/scratch_dir.h"
 
 namespace verantis {
@@ -52,8 +52,8 @@ struct Transcript {
 };
 
 // Every kind of read in turn, over and over, until the input ends.
-Transcript readEverything(std::istream& in, std::ostringstream& out) {
-    ConsoleInput console(in, out);
+Transcript readEverything(std::istream& in, std::ostringstream& out, PromptDrawer* drawer) {
+    PromptReader console(in, out, drawer);
     Transcript transcript;
     const auto number = [](std::optional<std::int32_t> value) {
         return value ? std::to_string(*value) : std::string("none");
@@ -76,7 +76,7 @@ Transcript readEverything(std::istream& in, std::ostringstream& out) {
     return transcript;
 }
 
-TEST(EditedInput, ReadsWhatAPipeWithTheSameLinesReads) {
+TEST(EditorBuffer, ReadsWhatAPipeWithTheSameLinesReads) {
     const std::vector<std::vector<std::string>> inputs = {
         {"2x", "line", "", "1", "name"},
         {"  3", "hello"},
@@ -96,13 +96,13 @@ TEST(EditedInput, ReadsWhatAPipeWithTheSameLinesReads) {
         SCOPED_TRACE(::testing::PrintToString(lines));
         std::istringstream pipe(asPipe(lines));
         std::ostringstream pipeOut;
-        const Transcript plain = readEverything(pipe, pipeOut);
+        const Transcript plain = readEverything(pipe, pipeOut, nullptr);
 
         std::ostringstream screen;
         ScriptedEditor editor(lines, screen);
-        EditedInput edited(editor);
+        EditorBuffer edited(editor);
         std::istream typed(&edited);
-        const Transcript editing = readEverything(typed, screen);
+        const Transcript editing = readEverything(typed, screen, &edited);
 
         EXPECT_EQ(editing.values, plain.values);
         EXPECT_EQ(editing.output, plain.output);
@@ -110,7 +110,7 @@ TEST(EditedInput, ReadsWhatAPipeWithTheSameLinesReads) {
     }
 }
 
-TEST(EditedInput, WholeSessionIsTheSameAsOnAPipe) {
+TEST(EditorBuffer, WholeSessionIsTheSameAsOnAPipe) {
     // Lines whose replies are fixed, so that the transcripts compare whole.
     const std::vector<std::string> lines = {"Ann",
                                             "1",
@@ -143,9 +143,13 @@ TEST(EditedInput, WholeSessionIsTheSameAsOnAPipe) {
         std::istringstream pipe(asPipe(lines));
         std::ostringstream out;
         ScriptedEditor editor(lines, out);
-        EditedInput edited(editor);
+        EditorBuffer edited(editor);
         std::istream typed(&edited);
-        ChatApplication(throughEditor ? typed : pipe, out, std::chrono::milliseconds(0)).run();
+        if (throughEditor) {
+            ChatApplication(typed, out, std::chrono::milliseconds(0), &edited).run();
+        } else {
+            ChatApplication(pipe, out, std::chrono::milliseconds(0)).run();
+        }
         outputs[throughEditor ? 1 : 0] = out.str();
         files[throughEditor ? 1 : 0] =
             testing::ScratchDir::read("log.txt") + testing::ScratchDir::read("Ann_data.txt");
@@ -155,6 +159,30 @@ TEST(EditedInput, WholeSessionIsTheSameAsOnAPipe) {
     EXPECT_NE(outputs[0].find("Bot : Your positive energy is inspiring! Keep it up!\n"),
               std::string::npos);
     EXPECT_NE(outputs[0].find("Thanks for using the chatbot!\n"), std::string::npos);
+}
+
+// A stream buffer asked for more while part of a line is left (which the
+// standard streams do not do, but may) hands out that part and does not ask
+// the editor again.
+TEST(EditorBuffer, UnderflowWithPartOfALineLeftReadsThatPart) {
+    struct Buffer : EditorBuffer {
+        using EditorBuffer::EditorBuffer;
+        using EditorBuffer::underflow;
+    };
+    std::ostringstream screen;
+    ScriptedEditor editor({"ab", "next"}, screen);
+    Buffer buffer(editor);
+    buffer.setPrompt("You: ", PromptKind::ChatLine);
+    ASSERT_EQ(buffer.sbumpc(), 'a');
+    EXPECT_EQ(buffer.underflow(), 'b');
+    EXPECT_EQ(buffer.underflow(), 'b');
+    EXPECT_EQ(screen.str(), "You: ");
+    std::istream in(&buffer);
+    std::string rest;
+    std::getline(in, rest);
+    EXPECT_EQ(rest, "b");
+    std::getline(in, rest);
+    EXPECT_EQ(rest, "next");
 }
 
 }  // namespace
