@@ -117,10 +117,10 @@ TEST(FileName, ConversationNamesReachAFileOnlyWhereThePlatformAllows) {
     }
 }
 
-// A device's part anywhere in the path, even as a folder, keeps the save
-// away from it; an existing file under a refused name is never read or
-// replaced.
-TEST(FileName, DeviceFoldersAndStreamsOfExistingFilesAreNeverUsed) {
+// A device's name anywhere in the path, even as a folder, a stream of an
+// existing file and the device namespace keep the save away; the existing
+// file is not replaced.
+TEST(FileName, DeviceFoldersStreamsAndNamespacesAreNeverUsed) {
     if (!onWindows) {
         GTEST_SKIP() << "device names and streams are Windows's";
     }
@@ -129,14 +129,13 @@ TEST(FileName, DeviceFoldersAndStreamsOfExistingFilesAreNeverUsed) {
     ScratchDir::write("log", "must stay\n");
     ChatHistory<std::string> history;
     history.addMessage("You: hi");
-    std::ostringstream out;
-    history.saveToFile("nul/log", out);
-    history.saveToFile("logs/aux.txt", out);
-    history.saveToFile("log:x", out);
-    EXPECT_EQ(out.str(),
-              "Error saving conversation: Cannot save conversation\n"
-              "Error saving conversation: Cannot save conversation\n"
-              "Error saving conversation: Cannot save conversation\n");
+    for (const char* name : {"nul/log", "logs/aux.txt", "logs\\COM\xC2\xB3", "log:x",
+                             "\\\\.\\pipe\\log", "//?/pipe/log"}) {
+        SCOPED_TRACE(name);
+        std::ostringstream out;
+        history.saveToFile(name, out);
+        EXPECT_EQ(out.str(), "Error saving conversation: Cannot save conversation\n");
+    }
     EXPECT_EQ(listing(), "log\nlogs\n");
     EXPECT_TRUE(std::filesystem::is_empty("logs"));
     EXPECT_EQ(ScratchDir::read("log"), "must stay\n");
