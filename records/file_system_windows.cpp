@@ -115,28 +115,11 @@ bool isFilePath(std::wstring_view path) {
     return true;
 }
 
-// The UTF-8 `bytes` as UTF-16; false when they are not valid UTF-8.
-bool fromUtf8(std::string_view bytes, std::wstring& result) {
-    result.clear();
-    if (bytes.empty()) {
-        return true;
-    }
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        return false;
-    }
-    const int size = static_cast<int>(bytes.size());
-    const int length =
-        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
-    if (length == 0) {
-        return false;
-    }
-    result.resize(static_cast<std::size_t>(length));
-    return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), size, result.data(),
-                                 length) == length;
-}
-
-// The UTF-16 `text` as UTF-8; false when it holds an unpaired surrogate.
-bool toUtf8(std::wstring_view text, std::string& result) {
+// `text` in the other encoding, through `convert(text, size, buffer,
+// length)`, which returns the length converted, or 0 when `text` is not
+// valid in its encoding.
+template <typename To, typename From, typename Convert>
+bool converted(std::basic_string_view<From> text, std::basic_string<To>& result, Convert convert) {
     result.clear();
     if (text.empty()) {
         return true;
@@ -145,14 +128,27 @@ bool toUtf8(std::wstring_view text, std::string& result) {
         return false;
     }
     const int size = static_cast<int>(text.size());
-    const int length = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size,
-                                             nullptr, 0, nullptr, nullptr);
-    if (length == 0) {
+    const int length = convert(text.data(), size, nullptr, 0);
+    if (length <= 0) {
         return false;
     }
     result.resize(static_cast<std::size_t>(length));
-    return ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, result.data(),
-                                 length, nullptr, nullptr) == length;
+    return convert(text.data(), size, result.data(), length) == length;
+}
+
+// The UTF-8 `bytes` as UTF-16; false when they are not valid UTF-8.
+bool fromUtf8(std::string_view bytes, std::wstring& result) {
+    return converted(bytes, result, [](const char* text, int size, wchar_t* buffer, int length) {
+        return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, size, buffer, length);
+    });
+}
+
+// The UTF-16 `text` as UTF-8; false when it holds an unpaired surrogate.
+bool toUtf8(std::wstring_view text, std::string& result) {
+    return converted(text, result, [](const wchar_t* wide, int size, char* buffer, int length) {
+        return ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, size, buffer, length,
+                                     nullptr, nullptr);
+    });
 }
 
 // Paths are UTF-8, on every platform, and every call here converts them the
@@ -233,9 +229,13 @@ std::error_code finalPathOf(HANDLE file, std::wstring& result) {
 
 // `path` made full, with the current folder before a relative one: wine's
 // ReplaceFileW fails on a relative path (ERROR_DIRECTORY).
-std::error_code fullPathOf(const std::wstring& path, std::wstring& result) {
+std::error_code fullPathOf(const std::string& path, std::wstring& result) {
+    std::wstring wide;
+    if (const std::error_code error = widened(path, wide)) {
+        return error;
+    }
     return filled(result, [&](wchar_t* buffer, DWORD size) {
-        return ::GetFullPathNameW(path.c_str(), size, buffer, nullptr);
+        return ::GetFullPathNameW(wide.c_str(), size, buffer, nullptr);
     });
 }
 
@@ -265,12 +265,8 @@ class WindowsFileSystem final : public FileSystem {
     }
 
     std::error_code status(const std::string& path, Status& result) override {
-        std::wstring wide;
         std::wstring full;
-        if (const std::error_code error = widened(path, wide)) {
-            return error;
-        }
-        if (const std::error_code error = fullPathOf(wide, full)) {
+        if (const std::error_code error = fullPathOf(path, full)) {
             return error;
         }
         // The path itself: a link is opened, not the file it names.
@@ -386,10 +382,10 @@ class WindowsFileSystem final : public FileSystem {
     std::error_code rename(const std::string& from, const std::string& to) override {
         std::wstring source;
         std::wstring target;
-        if (const std::error_code error = widened(from, source)) {
+        if (const std::error_code error = fullPathOf(from, source)) {
             return error;
         }
-        if (const std::error_code error = widened(to, target)) {
+        if (const std::error_code error = fullPathOf(to, target)) {
             return error;
         }
         // An existing file keeps its security descriptor and attributes
@@ -398,16 +394,8 @@ class WindowsFileSystem final : public FileSystem {
         if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
             return checked(::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH));
         }
-        std::wstring fullSource;
-        std::wstring fullTarget;
-        if (const std::error_code error = fullPathOf(source, fullSource)) {
-            return error;
-        }
-        if (const std::error_code error = fullPathOf(target, fullTarget)) {
-            return error;
-        }
         return checked(
-            ::ReplaceFileW(fullTarget.c_str(), fullSource.c_str(), nullptr, 0, nullptr, nullptr));
+            ::ReplaceFileW(target.c_str(), source.c_str(), nullptr, 0, nullptr, nullptr));
     }
 
     std::error_code remove(const std::string& path) override {
