@@ -87,11 +87,13 @@ bool isDeviceName(std::wstring_view part) {
 
 // Whether `path` names only files and folders: no part of it a device, no
 // colon but a drive's ("C:"), so no alternate stream, and not in the device
-// namespaces (\\.\ and \\?\), which reach pipes and volumes.
+// namespaces (\\.\, \\?\ and \??\), which reach pipes and volumes.
 bool isFilePath(std::wstring_view path) {
     const auto isSeparator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-    if (path.size() >= 3 && isSeparator(path[0]) && isSeparator(path[1]) &&
-        (path[2] == L'.' || path[2] == L'?') && (path.size() == 3 || isSeparator(path[3]))) {
+    if (path.size() >= 3 && isSeparator(path[0]) &&
+        ((isSeparator(path[1]) && (path[2] == L'.' || path[2] == L'?')) ||
+         (path[1] == L'?' && path[2] == L'?')) &&
+        (path.size() == 3 || isSeparator(path[3]))) {
         return false;
     }
     const bool drive =
@@ -164,7 +166,8 @@ std::error_code widened(const std::string& path, std::wstring& result) {
 }
 
 HANDLE native(FileSystem::Handle handle) {
-    return reinterpret_cast<HANDLE>(handle);
+    // The handle is the HANDLE's value, as opened() stored it.
+    return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
 }
 
 std::error_code opened(HANDLE file, FileSystem::Handle& result) {
@@ -394,8 +397,15 @@ class WindowsFileSystem final : public FileSystem {
         if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
             return checked(::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH));
         }
-        return checked(
-            ::ReplaceFileW(target.c_str(), source.c_str(), nullptr, 0, nullptr, nullptr));
+        if (::ReplaceFileW(target.c_str(), source.c_str(), nullptr, 0, nullptr, nullptr) != 0) {
+            return {};
+        }
+        // With no backup name, this error means that the replaced file is
+        // gone and the new one is still under its own name: it is moved in.
+        if (::GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+            return checked(::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH));
+        }
+        return lastError();
     }
 
     std::error_code remove(const std::string& path) override {

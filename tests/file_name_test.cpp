@@ -130,7 +130,7 @@ TEST(FileName, DeviceFoldersStreamsAndNamespacesAreNeverUsed) {
     ChatHistory<std::string> history;
     history.addMessage("You: hi");
     for (const char* name : {"nul/log", "logs/aux.txt", "logs\\COM\xC2\xB3", "log:x",
-                             "\\\\.\\pipe\\log", "//?/pipe/log"}) {
+                             "\\\\.\\pipe\\log", "//?/pipe/log", "\\??\\pipe\\log"}) {
         SCOPED_TRACE(name);
         std::ostringstream out;
         history.saveToFile(name, out);
