@@ -117,6 +117,21 @@ TEST(FileName, ConversationNamesReachAFileOnlyWhereThePlatformAllows) {
     }
 }
 
+// The folder of a conversation file holds the temporary file too, whatever
+// the letters of its name.
+TEST(FileName, ConversationGoesIntoAFolderWithAUtf8Name) {
+    ScratchDir scratch;
+    const std::string folder = "\xD0\x9E\xD0\xBB\xD1\x8C\xD0\xB3\xD0\xB0";
+    std::filesystem::create_directory(utf8Path(folder));
+    ChatHistory<std::string> history;
+    history.addMessage("You: hi");
+    std::ostringstream out;
+    history.saveToFile(folder + "/Zo\xC3\xAB", out);
+    EXPECT_EQ(out.str(), "Conversation saved to " + folder + "/Zo\xC3\xAB.txt\n");
+    EXPECT_EQ(ScratchDir::read(utf8Path(folder + "/Zo\xC3\xAB.txt")), "You: hi\n");
+    EXPECT_EQ(listing(), folder + "\n");
+}
+
 // A device's name anywhere in the path, even as a folder, a stream of an
 // existing file and the device namespace keep the save away; the existing
 // file is not replaced.

@@ -5,7 +5,7 @@
 #   hold the same bytes as the Linux build's after the same sessions;
 # - "ANN" finds Ann's file, as file names ignore case on Windows;
 # - a conversation saved under the name of a symbolic link replaces the file
-#   the link names, and the link stays;
+#   the link names (in a folder with a UTF-8 name), and the link stays;
 # - device and stream names, as the user name and as the conversation name,
 #   are never loaded or saved, nothing is read from a device (a read would
 #   load a count or wait on a port) and no file is left behind.
@@ -63,18 +63,20 @@ mkdir "$work/case"
 (
     cd "$work/case"
     printf 'Ann\n4\n' >Ann_data.txt
-    printf 'earlier\n' >real.txt
-    ln -s real.txt link.txt
+    mkdir Ольга
+    printf 'earlier\n' >Ольга/real.txt
+    ln -s Ольга/real.txt link.txt
     session ANN link wine "$windows" >out
 )
 grep -qxF 'Enter your name: Welcome back! Previous messages: 4' "$work/case/out" ||
     fail "ANN did not find Ann_data.txt"
-[ "$(cd "$work/case" && ls -A | LC_ALL=C sort | tr '\n' ' ')" = "Ann_data.txt link.txt out real.txt " ] ||
+[ "$(cd "$work/case" && ls -A | LC_ALL=C sort | tr '\n' ' ')" = "Ann_data.txt link.txt out Ольга " ] ||
     fail "files after the save as ANN: $(ls -A "$work/case")"
+[ "$(ls -A "$work/case/Ольга")" = real.txt ] || fail "files beside the linked file: $(ls -A "$work/case/Ольга")"
 [ "$(cat "$work/case/Ann_data.txt")" = $'ANN\n5' ] || fail "Ann_data.txt holds $(cat "$work/case/Ann_data.txt")"
 [ -L "$work/case/link.txt" ] || fail "the link was replaced"
-[ "$(cat "$work/case/real.txt")" = $'You: hello\nBot: Hello ANN! Nice to meet you! ' ] ||
-    fail "the file the link names holds $(cat "$work/case/real.txt")"
+[ "$(cat "$work/case/Ольга/real.txt")" = $'You: hello\nBot: Hello ANN! Nice to meet you! ' ] ||
+    fail "the file the link names holds $(cat "$work/case/Ольга/real.txt")"
 
 # Device and stream names: never loaded, never saved, nothing left behind.
 refused=(nul.x com1. aux.txt 'prn .log' CONOUT$.x 'LPT¹.x' log:stream 'nul:x')
