@@ -29,8 +29,20 @@ std::error_code retryingInterrupts(Call call) {
     return error;
 }
 
+// Paths are UTF-8 on every platform. The narrow std::filesystem::path calls
+// would read them in another encoding on Windows (mingw's widens byte by
+// byte and narrows to UTF-8), so they go through the UTF-8 ones.
+std::filesystem::path pathOf(const std::string& utf8) {
+    return {std::u8string(utf8.begin(), utf8.end())};
+}
+
+std::string utf8Of(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return {utf8.begin(), utf8.end()};
+}
+
 std::string folderOf(const std::string& path) {
-    return std::filesystem::path(path).parent_path().string();
+    return utf8Of(pathOf(path).parent_path());
 }
 
 }  // namespace
@@ -104,9 +116,15 @@ bool AtomicFileWriter::checkTarget(FileSystem::Status& existing, bool& exists) {
 bool AtomicFileWriter::createTemporary() {
     // A short name, so that a target whose own name is at the file system's
     // length limit still gets a temporary file and fails only at the move.
-    const std::filesystem::path folder = folderOf(finalPath);
+    std::filesystem::path folder;
+    try {
+        folder = pathOf(finalPath).parent_path();
+    } catch (const std::filesystem::filesystem_error&) {
+        // Bytes that are not UTF-8 name no file where paths are UTF-16.
+        return false;
+    }
     for (int attempt = 0; attempt < creationAttempts; ++attempt) {
-        tempPath = (folder / (".verantis-" + std::to_string(attempt) + ".tmp")).string();
+        tempPath = utf8Of(folder / (".verantis-" + std::to_string(attempt) + ".tmp"));
         const std::error_code error = files.createNew(tempPath, temp);
         if (!error) {
             return true;

@@ -37,8 +37,9 @@ namespace verantis {
 // - closing the temporary file fails the save; closing the probe of the
 //   target or the folder does not, as nothing was written through them.
 //
-// On Windows the platform's calls report no links, carry over no owner or
-// mode, and open no folder: the move is made write-through instead.
+// On Windows the platform's calls carry over no owner or mode (the replace
+// keeps the old file's security and attributes itself) and open no folder:
+// Windows has no call that syncs one.
 class AtomicFileWriter {
   public:
     // Checks the target and creates the temporary file; isOpen() tells

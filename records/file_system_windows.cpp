@@ -4,7 +4,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <climits>
+#include <string>
+#include <string_view>
 
 #include "records/file_system.h"
 
@@ -56,13 +58,116 @@ std::error_code checked(BOOL result) {
     return result != 0 ? std::error_code() : lastError();
 }
 
-// Narrow strings are in the process's code page, as std::filesystem reads them.
-std::wstring widened(const std::string& path) {
-    return std::filesystem::path(path).wstring();
+// A part of a path that Windows takes for a device wherever it stands, with
+// or without an extension ("nul.txt", "com1."), in any case. Trailing dots
+// and spaces are dropped, as Windows drops them, and so are spaces before
+// the extension.
+bool isDeviceName(std::wstring_view part) {
+    const auto trimmed = [](std::wstring_view text) {
+        const std::size_t end = text.find_last_not_of(L". ");
+        return text.substr(0, end == std::wstring_view::npos ? 0 : end + 1);
+    };
+    std::wstring_view stem = trimmed(part);
+    stem = trimmed(stem.substr(0, stem.find(L'.')));
+    std::wstring upper(stem);
+    for (wchar_t& c : upper) {
+        if (c >= L'a' && c <= L'z') {
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+        }
+    }
+    if (upper == L"CON" || upper == L"PRN" || upper == L"AUX" || upper == L"NUL" ||
+        upper == L"CONIN$" || upper == L"CONOUT$") {
+        return true;
+    }
+    // COM0 to COM9 and LPT0 to LPT9, and with the superscripts 1, 2 and 3.
+    return upper.size() == 4 && (upper.starts_with(L"COM") || upper.starts_with(L"LPT")) &&
+           std::wstring_view(L"0123456789\u00B9\u00B2\u00B3").find(upper[3]) !=
+               std::wstring_view::npos;
+}
+
+// Whether `path` names only files and folders: no part of it a device, no
+// colon but a drive's ("C:"), so no alternate stream, and not in the device
+// namespaces (\\.\, \\?\ and \??\), which reach pipes and volumes.
+bool isFilePath(std::wstring_view path) {
+    const auto isSeparator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (path.size() >= 3 && isSeparator(path[0]) &&
+        ((isSeparator(path[1]) && (path[2] == L'.' || path[2] == L'?')) ||
+         (path[1] == L'?' && path[2] == L'?')) &&
+        (path.size() == 3 || isSeparator(path[3]))) {
+        return false;
+    }
+    const bool drive =
+        path.size() >= 2 && path[1] == L':' &&
+        ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+    const std::wstring_view rest = path.substr(drive ? 2 : 0);
+    if (rest.find_first_of(std::wstring_view(L":\0", 2)) != std::wstring_view::npos) {
+        return false;
+    }
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        std::size_t end = start;
+        while (end < rest.size() && !isSeparator(rest[end])) {
+            ++end;
+        }
+        if (isDeviceName(rest.substr(start, end - start))) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+// `text` in the other encoding, through `convert(text, size, buffer,
+// length)`, which returns the length converted, or 0 when `text` is not
+// valid in its encoding.
+template <typename To, typename From, typename Convert>
+bool converted(std::basic_string_view<From> text, std::basic_string<To>& result, Convert convert) {
+    result.clear();
+    if (text.empty()) {
+        return true;
+    }
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
+        return false;
+    }
+    const int size = static_cast<int>(text.size());
+    const int length = convert(text.data(), size, nullptr, 0);
+    if (length <= 0) {
+        return false;
+    }
+    result.resize(static_cast<std::size_t>(length));
+    return convert(text.data(), size, result.data(), length) == length;
+}
+
+// The UTF-8 `bytes` as UTF-16; false when they are not valid UTF-8.
+bool fromUtf8(std::string_view bytes, std::wstring& result) {
+    return converted(bytes, result, [](const char* text, int size, wchar_t* buffer, int length) {
+        return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, size, buffer, length);
+    });
+}
+
+// The UTF-16 `text` as UTF-8; false when it holds an unpaired surrogate.
+bool toUtf8(std::wstring_view text, std::string& result) {
+    return converted(text, result, [](const wchar_t* wide, int size, char* buffer, int length) {
+        return ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, size, buffer, length,
+                                     nullptr, nullptr);
+    });
+}
+
+// Paths are UTF-8, on every platform, and every call here converts them the
+// same way for the wide Win32 calls. A path that is not UTF-8, or names a
+// device or a stream, is refused as a name no file has, so that it is never
+// loaded and never saved.
+std::error_code widened(const std::string& path, std::wstring& result) {
+    if (!fromUtf8(path, result) || !isFilePath(result)) {
+        result.clear();
+        return std::make_error_code(std::errc::no_such_file_or_directory);
+    }
+    return {};
 }
 
 HANDLE native(FileSystem::Handle handle) {
-    return reinterpret_cast<HANDLE>(handle);
+    // The handle is the HANDLE's value, as opened() stored it.
+    return reinterpret_cast<HANDLE>(handle);  // NOLINT(performance-no-int-to-ptr)
 }
 
 std::error_code opened(HANDLE file, FileSystem::Handle& result) {
@@ -76,80 +181,181 @@ std::error_code opened(HANDLE file, FileSystem::Handle& result) {
 
 // Not inherited by child processes, and shared with other readers and
 // writers, as the C runtime's own opens are.
-std::error_code openFile(const std::string& path, DWORD access, DWORD disposition,
+std::error_code openFile(const std::string& path, DWORD access, DWORD disposition, DWORD flags,
                          FileSystem::Handle& result) {
-    return opened(::CreateFileW(widened(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr),
+    std::wstring wide;
+    if (const std::error_code error = widened(path, wide)) {
+        result = FileSystem::noHandle;
+        return error;
+    }
+    return opened(::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                disposition, flags, nullptr),
                   result);
+}
+
+// Fills `result` through `call(buffer, size)`, which returns the length
+// written, or the size needed (with the terminating NUL) when the buffer is
+// too small, or 0 on failure.
+template <typename Call>
+std::error_code filled(std::wstring& result, Call call) {
+    result.assign(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = call(result.data(), static_cast<DWORD>(result.size()));
+        if (length == 0) {
+            return lastError();
+        }
+        if (length < result.size()) {
+            result.resize(length);
+            return {};
+        }
+        result.resize(length);
+    }
+}
+
+// The name the file open as `file` has, with every link along the way
+// resolved, without the "\\?\" prefix put before a drive or a share, so that
+// it compares with, and reads as, an ordinary full path.
+std::error_code finalPathOf(HANDLE file, std::wstring& result) {
+    if (const std::error_code error = filled(result, [&](wchar_t* buffer, DWORD size) {
+            return ::GetFinalPathNameByHandleW(file, buffer, size,
+                                               FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        })) {
+        return error;
+    }
+    if (result.starts_with(L"\\\\?\\UNC\\")) {
+        result.erase(1, 6);
+    } else if (result.starts_with(L"\\\\?\\") && result.size() >= 6 && result[5] == L':') {
+        result.erase(0, 4);
+    }
+    return {};
+}
+
+// `path` made full, with the current folder before a relative one: wine's
+// ReplaceFileW fails on a relative path (ERROR_DIRECTORY).
+std::error_code fullPathOf(const std::string& path, std::wstring& result) {
+    std::wstring wide;
+    if (const std::error_code error = widened(path, wide)) {
+        return error;
+    }
+    return filled(result, [&](wchar_t* buffer, DWORD size) {
+        return ::GetFullPathNameW(wide.c_str(), size, buffer, nullptr);
+    });
+}
+
+// The final path of the file at `path`, links followed.
+std::error_code finalPathAt(const std::string& path, std::wstring& result) {
+    FileSystem::Handle file = FileSystem::noHandle;
+    // Opened for its name only; a folder needs the backup flag to open.
+    if (const std::error_code error =
+            openFile(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, file)) {
+        return error;
+    }
+    const std::error_code error = finalPathOf(native(file), result);
+    // Nothing was written through it.
+    static_cast<void>(::CloseHandle(native(file)));
+    return error;
 }
 
 class WindowsFileSystem final : public FileSystem {
   public:
     bool isPlainFileName(std::string_view name) const override {
         // A backslash names a folder, and a colon a drive or an alternate
-        // stream (Ann:x_data.txt), as a slash does.
-        return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+        // stream (Ann:x_data.txt), as a slash does; bytes that are not
+        // UTF-8 have no UTF-16 name.
+        std::wstring wide;
+        return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos &&
+               fromUtf8(name, wide);
     }
 
     std::error_code status(const std::string& path, Status& result) override {
-        const DWORD attributes = ::GetFileAttributesW(widened(path).c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES) {
-            return lastError();
+        std::wstring full;
+        if (const std::error_code error = fullPathOf(path, full)) {
+            return error;
         }
-        // Links are replaced, not written through, so none is reported.
-        result = Status();
-        result.isRegular = (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-        return {};
+        // The path itself: a link is opened, not the file it names.
+        Handle file = noHandle;
+        if (const std::error_code error =
+                openFile(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, file)) {
+            return error;
+        }
+        std::error_code error = status(file, result);
+        if (!error && !result.isLink) {
+            // Wine shows a POSIX symbolic link as the file it names, with no
+            // reparse point; only its final name tells it from that file.
+            std::wstring finalName;
+            error = finalPathOf(native(file), finalName);
+            result.isLink = finalName != full;
+        }
+        // Nothing was written through it.
+        static_cast<void>(::CloseHandle(native(file)));
+        return error;
     }
 
     std::error_code status(Handle file, Status& result) override {
-        BY_HANDLE_FILE_INFORMATION info{};
+        result = Status();
         if (::GetFileType(native(file)) != FILE_TYPE_DISK) {
-            result = Status();
             return {};
         }
+        BY_HANDLE_FILE_INFORMATION info{};
         if (::GetFileInformationByHandle(native(file), &info) == 0) {
             return lastError();
         }
-        result = Status();
+        // Any reparse point is taken for a link: resolving one that is not a
+        // link gives the path itself.
+        result.isLink = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         result.isRegular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
         result.device = info.dwVolumeSerialNumber;
         result.node = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
         return {};
     }
 
-    std::error_code resolve(const std::string& /*path*/, std::string& /*result*/) override {
-        // Never asked for: status() reports no links.
-        return std::make_error_code(std::errc::not_supported);
+    std::error_code resolve(const std::string& path, std::string& result) override {
+        std::wstring finalName;
+        if (const std::error_code error = finalPathAt(path, finalName)) {
+            return error;
+        }
+        return toUtf8(finalName, result)
+                   ? std::error_code()
+                   : std::make_error_code(std::errc::no_such_file_or_directory);
     }
 
     std::error_code openForWriting(const std::string& path, Handle& result) override {
+        if (const std::error_code error =
+                openFile(path, GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, result)) {
+            return error;
+        }
         // Windows refuses to write a read-only file, but wine running as root
-        // lets it open, so the attribute is checked as well.
-        const DWORD attributes = ::GetFileAttributesW(widened(path).c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        // lets it open, so the attribute of the file opened (a link's
+        // target) is checked as well.
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (::GetFileInformationByHandle(native(result), &info) != 0 &&
+            (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            static_cast<void>(::CloseHandle(native(result)));
             result = noHandle;
             return std::make_error_code(std::errc::permission_denied);
         }
-        return openFile(path, GENERIC_WRITE, OPEN_EXISTING, result);
+        return {};
     }
 
     std::error_code openForReading(const std::string& path, Handle& result) override {
-        return openFile(path, GENERIC_READ, OPEN_EXISTING, result);
+        return openFile(path, GENERIC_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, result);
     }
 
     std::error_code createNew(const std::string& path, Handle& result) override {
-        return openFile(path, GENERIC_WRITE, CREATE_NEW, result);
+        return openFile(path, GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, result);
     }
 
     std::error_code openFolder(const std::string& /*path*/, Handle& result) override {
-        // The move is made write-through, so it is on the disk when the call
-        // returns, and there is no folder to sync.
+        // A move onto a new name is made write-through; Windows has no call
+        // that syncs a folder's entries.
         result = noHandle;
         return std::make_error_code(std::errc::not_supported);
     }
 
-    // Owner and mode are not carried over here yet.
+    // ReplaceFileW gives the new file the replaced one's security descriptor
+    // and attributes as it moves it in place, so nothing is carried over
+    // beforehand.
     std::error_code setOwner(Handle /*file*/, const Status& /*like*/) override { return {}; }
     std::error_code setMode(Handle /*file*/, const Status& /*like*/) override { return {}; }
 
@@ -177,14 +383,38 @@ class WindowsFileSystem final : public FileSystem {
     std::error_code close(Handle file) override { return checked(::CloseHandle(native(file))); }
 
     std::error_code rename(const std::string& from, const std::string& to) override {
-        // Unlike rename, replaces an existing file.
-        return checked(::MoveFileExW(widened(from).c_str(), widened(to).c_str(),
-                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+        std::wstring source;
+        std::wstring target;
+        if (const std::error_code error = fullPathOf(from, source)) {
+            return error;
+        }
+        if (const std::error_code error = fullPathOf(to, target)) {
+            return error;
+        }
+        // An existing file keeps its security descriptor and attributes
+        // through ReplaceFileW; a move over it would drop them. A new name
+        // is never moved over a file that appeared since.
+        if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            return checked(::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH));
+        }
+        if (::ReplaceFileW(target.c_str(), source.c_str(), nullptr, 0, nullptr, nullptr) != 0) {
+            return {};
+        }
+        // With no backup name, this error means that the replaced file is
+        // gone and the new one is still under its own name: it is moved in.
+        if (::GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+            return checked(::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH));
+        }
+        return lastError();
     }
 
     std::error_code remove(const std::string& path) override {
         try {
-            return checked(::DeleteFileW(widened(path).c_str()));
+            std::wstring wide;
+            if (const std::error_code error = widened(path, wide)) {
+                return error;
+            }
+            return checked(::DeleteFileW(wide.c_str()));
         } catch (...) {
             // Called on the way out of a failed save, which must not throw.
             return std::make_error_code(std::errc::not_enough_memory);

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Names as a Windows user types them, through the Windows build under wine:
+# - UTF-8 names: a first session as "Zoë" and as "Ольга" saves the count, a
+#   second restores it; the files are named with the names' UTF-8 bytes and
+#   hold the same bytes as the Linux build's after the same sessions;
+# - "ANN" finds Ann's file, as file names ignore case on Windows;
+# - a conversation saved under the name of a symbolic link replaces the file
+#   the link names (in a folder with a UTF-8 name), and the link stays;
+# - device and stream names, as the user name and as the conversation name,
+#   are never loaded or saved, nothing is read from a device (a read would
+#   load a count or wait on a port) and no file is left behind.
+#   windows_names.sh <linux verantis> <verantis.exe>
+set -euo pipefail
+linux=$(realpath "$1")
+windows=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export WINEDEBUG=-all
+status=0
+fail() {
+    echo "FAIL: $*"
+    status=1
+}
+
+# One run: the name, a chat line, then the user data (5) and the conversation
+# (4, under the given name) saved.
+session() {  # <name> <conversation name> <program...>
+    local name=$1 conversation=$2
+    shift 2
+    printf '%s\n1\n1\nhello\nquit\n\n5\n\n4\n%s\n\n6\n' "$name" "$conversation" |
+        timeout 60 "$@" | tr -d '\r'
+}
+
+# Both builds, each in its folder, twice under each UTF-8 name.
+for build in linux windows; do
+    mkdir "$work/$build"
+    program=("$linux")
+    [ $build = windows ] && program=(wine "$windows")
+    for name in 'Zoë' 'Ольга'; do
+        for run in 1 2; do
+            (cd "$work/$build" && session "$name" "$name" "${program[@]}" >"out-$name-$run")
+        done
+    done
+done
+for name in 'Zoë' 'Ольга'; do
+    grep -qxF 'Enter your name: No previous data found. Starting fresh!' "$work/windows/out-$name-1" ||
+        fail "the first run as $name found data"
+    grep -qxF 'Enter your name: Welcome back! Previous messages: 1' "$work/windows/out-$name-2" ||
+        fail "the second run as $name did not restore its count"
+    for file in "${name}_data.txt" "$name.txt"; do
+        cmp "$work/linux/$file" "$work/windows/$file" || fail "$file differs from the Linux build's"
+    done
+done
+# The names on disk, byte for byte.
+expected=$(printf '%s\n' $'Zo\xc3\xab.txt' $'Zo\xc3\xab_data.txt' \
+    $'\xd0\x9e\xd0\xbb\xd1\x8c\xd0\xb3\xd0\xb0.txt' $'\xd0\x9e\xd0\xbb\xd1\x8c\xd0\xb3\xd0\xb0_data.txt' |
+    LC_ALL=C sort)
+actual=$(cd "$work/windows" && ls -A | grep -v '^out-' | LC_ALL=C sort)
+[ "$actual" = "$expected" ] || fail "the Windows build's file names: $(printf '%q ' $actual)"
+
+# Case, and a link.
+mkdir "$work/case"
+(
+    cd "$work/case"
+    printf 'Ann\n4\n' >Ann_data.txt
+    mkdir Ольга
+    printf 'earlier\n' >Ольга/real.txt
+    ln -s Ольга/real.txt link.txt
+    session ANN link wine "$windows" >out
+)
+grep -qxF 'Enter your name: Welcome back! Previous messages: 4' "$work/case/out" ||
+    fail "ANN did not find Ann_data.txt"
+[ "$(cd "$work/case" && ls -A | LC_ALL=C sort | tr '\n' ' ')" = "Ann_data.txt link.txt out Ольга " ] ||
+    fail "files after the save as ANN: $(ls -A "$work/case")"
+[ "$(ls -A "$work/case/Ольга")" = real.txt ] || fail "files beside the linked file: $(ls -A "$work/case/Ольга")"
+[ "$(cat "$work/case/Ann_data.txt")" = $'ANN\n5' ] || fail "Ann_data.txt holds $(cat "$work/case/Ann_data.txt")"
+[ -L "$work/case/link.txt" ] || fail "the link was replaced"
+[ "$(cat "$work/case/Ольга/real.txt")" = $'You: hello\nBot: Hello ANN! Nice to meet you! ' ] ||
+    fail "the file the link names holds $(cat "$work/case/Ольга/real.txt")"
+
+# Device and stream names: never loaded, never saved, nothing left behind.
+refused=(nul.x com1. aux.txt 'prn .log' CONOUT$.x 'LPT¹.x' log:stream 'nul:x')
+for name in "${refused[@]}"; do
+    folder="$work/device-$(printf '%s' "$name" | od -An -tx1 | tr -d ' \n')"
+    mkdir "$folder"
+    out=$(cd "$folder" && session "$name" "$name" wine "$windows") || fail "the run as '$name' did not end"
+    grep -qxF 'Enter your name: No previous data found. Starting fresh!' <<<"$out" ||
+        fail "the user name '$name' was loaded"
+    grep -qxF 'Choose (1-6):  Error saving: Cannot save file' <<<"$out" ||
+        fail "the user name '$name' was saved"
+    grep -qxF 'Choose (1-6): Enter filename: Error saving conversation: Cannot save conversation' <<<"$out" ||
+        fail "the conversation name '$name' was saved"
+    leftover=$(ls -A "$folder")
+    [ -z "$leftover" ] || fail "files left by '$name': $leftover"
+done
+# Device names that a suffix makes a file name stay usable.
+mkdir "$work/suffix"
+out=$(cd "$work/suffix" && session nul nul_log wine "$windows")
+grep -qxF 'Choose (1-6): User data saved!' <<<"$out" || fail "the user name nul was not saved"
+[ "$(cd "$work/suffix" && ls -A | LC_ALL=C sort | tr '\n' ' ')" = "nul_data.txt nul_log.txt " ] ||
+    fail "files saved as nul: $(ls -A "$work/suffix")"
+
+[ $status -eq 0 ] && echo "the Windows build keeps UTF-8 names and never reaches a device"
+exit $status
