@@ -18,5 +18,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 find_program(VERANTIS_WINE wine)
 if(VERANTIS_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;WINEDEBUG=-all;${VERANTIS_WINE}")
+  # Through a wrapper that runs a program again when wine failed to start it.
+  set(CMAKE_CROSSCOMPILING_EMULATOR "sh;${CMAKE_CURRENT_LIST_DIR}/wine_run.sh;${VERANTIS_WINE}")
 endif()
