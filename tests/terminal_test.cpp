@@ -339,7 +339,8 @@ TEST_F(Latin1Terminal, AnInstalledLocaleKeepsEveryByte) {
     if (localedef.finish() != 0) {
         GTEST_SKIP() << "localedef cannot make an ISO-8859-1 locale here";
     }
-    EXPECT_EQ(typeCafeCreme("export LANG=en_US.ISO-8859-1 LOCPATH='" + locales.string() + "'; "), cafeCreme);
+    EXPECT_EQ(typeCafeCreme("export LANG=en_US.ISO-8859-1 LOCPATH='" + locales.string() + "'; "),
+              cafeCreme);
 }
 
 // The name still tells the encoding.
