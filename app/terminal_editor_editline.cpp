@@ -55,7 +55,8 @@ bool chooseEditingLocale() {
         if (encoding == "UTF-8") {
             return true;
         }
-        if (encoding == "ANSI_X3.4-1968") {
+        // The C locale's ASCII, as glibc and as macOS name it.
+        if (encoding == "ANSI_X3.4-1968" || encoding == "US-ASCII") {
             encoding.clear();
         }
     } else {
@@ -63,10 +64,15 @@ bool chooseEditingLocale() {
         // encoding.
         encoding = encodingNamed();
     }
-    if ((encoding.empty() || encoding == "utf8") &&
-        std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr &&
-        std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
-        return true;
+    if (encoding.empty() || encoding == "utf8") {
+        // Not every system has C.UTF-8; macOS names its UTF-8 character
+        // type "UTF-8".
+        for (const char* fallback : {"C.UTF-8", "UTF-8"}) {
+            if (std::setlocale(LC_CTYPE, fallback) != nullptr &&
+                std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
+                return true;
+            }
+        }
     }
     std::setlocale(LC_CTYPE, "C");
     return false;
