@@ -1,8 +1,8 @@
 #include "app/command_line.h"
 
 #include <cerrno>
-#include <cstring>
 #include <string>
+#include <system_error>
 
 namespace verantis {
 
@@ -38,7 +38,7 @@ int answer(std::string_view text, std::ostream& out, std::ostream& err) {
     const int error = errno;
     err << "verantis: write error";
     if (error != 0) {
-        err << ": " << std::strerror(error);
+        err << ": " << std::generic_category().message(error);
     }
     err << std::endl;
     return 1;

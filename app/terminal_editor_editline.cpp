@@ -166,26 +166,28 @@ class EditlineEditor : public LineEditor {
     // to what the key does, so a key the program does not know (Insert,
     // PageUp, Ctrl-Up, ...) is dropped, never typed into the line.
     void bindKeys() {
+        // Through the wide interface: the narrow one copies a new function's
+        // name and help and never frees the copies.
         const struct {
-            const char* name;
-            const char* help;
+            const wchar_t* name;
+            const wchar_t* help;
             unsigned char (*function)(EditLine*, int);
-            const char* keys[2];
+            const wchar_t* keys[2];
         } functions[] = {
-            {"verantis-delete-or-end",
-             "End of input at an empty line, else delete the next character",
+            {L"verantis-delete-or-end",
+             L"End of input at an empty line, else delete the next character",
              &deleteOrEnd,
-             {"^D", nullptr}},
-            {"verantis-escape-sequence",
-             "Read an escape sequence whole and do what its key does",
+             {L"^D", nullptr}},
+            {L"verantis-escape-sequence",
+             L"Read an escape sequence whole and do what its key does",
              &escapeSequence,
-             {"\033[", "\033O"}},
+             {L"\033[", L"\033O"}},
         };
         for (const auto& function : functions) {
-            ::el_set(editor, EL_ADDFN, function.name, function.help, function.function);
-            for (const char* keys : function.keys) {
+            ::el_wset(editor, EL_ADDFN, function.name, function.help, function.function);
+            for (const wchar_t* keys : function.keys) {
                 if (keys != nullptr) {
-                    ::el_set(editor, EL_BIND, keys, function.name, nullptr);
+                    ::el_wset(editor, EL_BIND, keys, function.name, nullptr);
                 }
             }
         }

@@ -2,22 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <initializer_list>
 
 namespace verantis {
 
 namespace {
 
 constexpr int creationAttempts = 100;
-
-bool isOneOf(const std::error_code& error, std::initializer_list<std::errc> values) {
-    for (const std::errc value : values) {
-        if (error == value) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Repeats `call` while it is interrupted by a signal.
 template <typename Call>

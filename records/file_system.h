@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -74,5 +75,16 @@ class FileSystem {
     virtual std::error_code rename(const std::string& from, const std::string& to) = 0;
     virtual std::error_code remove(const std::string& path) = 0;
 };
+
+// Whether `error` is one of `values`: how the callers of FileSystem name the
+// errors a rule accepts.
+inline bool isOneOf(const std::error_code& error, std::initializer_list<std::errc> values) {
+    for (const std::errc value : values) {
+        if (error == value) {
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace verantis

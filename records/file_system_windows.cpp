@@ -400,9 +400,12 @@ class WindowsFileSystem final : public FileSystem {
         if (::ReplaceFileW(target.c_str(), source.c_str(), nullptr, 0, nullptr, nullptr) != 0) {
             return {};
         }
-        // With no backup name, this error means that the replaced file is
-        // gone and the new one is still under its own name: it is moved in.
-        if (::GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+        // With no backup name, both errors mean that the replaced file has
+        // left the target's name (removed, or moved to a name of the
+        // system's) and the new one is still under its own: it is moved in.
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+            error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
             return checked(::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH));
         }
         return lastError();

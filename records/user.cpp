@@ -60,12 +60,17 @@ std::string User::dataFilePath() const {
     return name + "_data.txt";
 }
 
-bool User::readDataFile(const std::string& path, std::string& content) const {
+bool User::readDataFile(const std::string& path, std::string& content) {
     FileSystem::Handle handle = FileSystem::noHandle;
     const std::error_code opened = files.openForReading(path, handle);
     // A name too long for any file has no file either.
-    if (opened == std::errc::no_such_file_or_directory || opened == std::errc::not_a_directory ||
-        opened == std::errc::filename_too_long || opened == std::errc::permission_denied) {
+    if (isOneOf(opened, {std::errc::no_such_file_or_directory, std::errc::not_a_directory,
+                         std::errc::filename_too_long})) {
+        return false;
+    }
+    // There, but not to be read: no data, and a file not to be replaced.
+    if (opened == std::errc::permission_denied) {
+        storedDataUnread = true;
         return false;
     }
     throwIf(opened);

@@ -31,8 +31,9 @@ class User {
 
     // Replaces the data file with the current name and count and reports the
     // outcome on `out`. Never throws; a failed save leaves the old file intact.
-    // After a load that failed with an error, the file is never replaced: its
-    // count was not read, so the count in memory would write over it.
+    // After a load that found a file it could not read (an error, or a file
+    // the user may not read), the file is never replaced: its count was not
+    // read, so the count in memory would write over it.
     void saveUserData(std::ostream& out) const;
 
     // The count from the text of a data file, read by lines so that a name
@@ -46,10 +47,11 @@ class User {
     std::string formattedData() const;
 
   private:
-    // Empty when the name cannot form a file name ('/' or NUL inside).
+    // Empty when the name cannot form a file name on this platform
+    // (FileSystem::isPlainFileName).
     std::string dataFilePath() const;
     // False when there is no data file to read; throws on a failed read.
-    bool readDataFile(const std::string& path, std::string& content) const;
+    bool readDataFile(const std::string& path, std::string& content);
 
     std::string name;
     std::int32_t messageCount = 0;

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <sstream>
 #include <streambuf>
+#include <system_error>
 
 namespace verantis {
 namespace {
@@ -76,7 +76,8 @@ TEST(CommandLine, AFailedAnswerIsAWriteErrorWithStatusOne) {
         std::ostream out(&sink);
         std::ostringstream err;
         EXPECT_EQ(answerCommandLine({option}, out, err), 1);
-        EXPECT_EQ(err.str(), std::string("verantis: write error: ") + std::strerror(ENOSPC) + "\n");
+        EXPECT_EQ(err.str(),
+                  "verantis: write error: " + std::generic_category().message(ENOSPC) + "\n");
     }
 }
 

@@ -136,8 +136,9 @@ TEST(User, LoadReportsEachKindOfMissingOrFailingFile) {
     }
 }
 
-// A data file that is there but could not be read keeps its count: the save
-// that follows is refused rather than writing the count in memory over it.
+// A data file that is there but could not be read, through an error or
+// because this user may not read it, keeps its count: the save that follows
+// is refused rather than writing the count in memory over it.
 TEST(User, SaveAfterAFailedLoadNeverWritesOverTheStoredCount) {
     using Fault = testing::FailingFileSystem::Fault;
     const struct {
@@ -155,6 +156,10 @@ TEST(User, SaveAfterAFailedLoadNeverWritesOverTheStoredCount) {
          {{"read", std::errc::io_error}},
          "Error loading: " + std::make_error_code(std::errc::io_error).message() +
              "\n Error saving: Cannot save file\n",
+         "Ann\n4\n"},
+        {"not to be read by this user",
+         {{"open for reading", std::errc::permission_denied}},
+         "No previous data found. Starting fresh!\n Error saving: Cannot save file\n",
          "Ann\n4\n"},
         {"loaded", {}, "Welcome back! Previous messages: 4\nUser data saved!\n", "Ann\n5\n"},
     };

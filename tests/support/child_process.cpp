@@ -73,15 +73,23 @@ ChildProcess::ChildProcess(Options options) {
         ::dup2(input[0], STDIN_FILENO);
         // Standard error first: a file opened after standard output is
         // closed would take its number.
+        // A file that cannot be opened ends the child as a failed chdir does.
+        const auto redirect = [](const std::string& path, int flags, int target) {
+            const int sink = ::open(path.c_str(), flags, 0644);
+            if (sink < 0 || ::dup2(sink, target) < 0) {
+                ::_exit(126);
+            }
+            if (sink != target) {
+                ::close(sink);
+            }
+        };
         if (!options.stderrPath.empty()) {
-            const int sink = ::open(options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(sink, STDERR_FILENO);
+            redirect(options.stderrPath, O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
         }
         if (options.stdoutPath == "-") {
             ::close(STDOUT_FILENO);
         } else if (!options.stdoutPath.empty()) {
-            const int sink = ::open(options.stdoutPath.c_str(), O_WRONLY);
-            ::dup2(sink, STDOUT_FILENO);
+            redirect(options.stdoutPath, O_WRONLY, STDOUT_FILENO);
         } else {
             ::dup2(output[1], STDOUT_FILENO);
         }
