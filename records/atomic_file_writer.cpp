@@ -31,10 +31,6 @@ std::string utf8Of(const std::filesystem::path& path) {
     return {utf8.begin(), utf8.end()};
 }
 
-std::string folderOf(const std::string& path) {
-    return utf8Of(pathOf(path).parent_path());
-}
-
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter(std::string targetPath, FileSystem& files)
@@ -113,6 +109,7 @@ bool AtomicFileWriter::createTemporary() {
         // Bytes that are not UTF-8 name no file where paths are UTF-16.
         return false;
     }
+    folderPath = utf8Of(folder);
     for (int attempt = 0; attempt < creationAttempts; ++attempt) {
         tempPath = utf8Of(folder / (".verantis-" + std::to_string(attempt) + ".tmp"));
         const std::error_code error = files.createNew(tempPath, temp);
@@ -187,7 +184,7 @@ bool AtomicFileWriter::syncFolder() {
                                std::errc::bad_file_descriptor});
     };
     FileSystem::Handle folder = FileSystem::noHandle;
-    const std::error_code opened = files.openFolder(folderOf(finalPath), folder);
+    const std::error_code opened = files.openFolder(folderPath, folder);
     if (opened) {
         return cannotSyncFolders(opened) || opened == std::errc::permission_denied;
     }

@@ -77,6 +77,9 @@ class AtomicFileWriter {
     FileSystem& files;
     // Where the content finally goes: the target, or the file its links name.
     std::string finalPath;
+    // The folder of finalPath, where the temporary file is made and which is
+    // synced after the move.
+    std::string folderPath;
     std::string tempPath;
     std::string buffer;
     FileSystem::Handle temp = FileSystem::noHandle;
