@@ -6,6 +6,9 @@
 # program that ran and failed has written something, and is not run again.
 #   wine_run.sh <wine> <program.exe> [arguments...]
 wine=$1
+# wine makes host file names of Windows names in the host's character set;
+# under UTF-8 they are the bytes the Linux build writes.
+export LC_ALL=C.UTF-8
 shift
 out=$(mktemp) && err=$(mktemp) || exit 1
 trap 'rm -f "$out" "$err"' EXIT
