@@ -7,6 +7,7 @@
 set -euo pipefail
 linux=$(realpath "$1")
 windows=$(realpath "$2")
+wine_run=$(realpath "$(dirname "$0")/../../cmake/wine_run.sh")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -21,7 +22,7 @@ run() {  # <folder> <program...>: both sessions, one after the other
 }
 
 run "$work/linux" "$linux"
-run "$work/windows" env WINEDEBUG=-all wine "$windows"
+run "$work/windows" sh "$wine_run" --finite-input wine "$windows"
 
 status=0
 for out in out1 out2; do

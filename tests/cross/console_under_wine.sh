@@ -34,12 +34,25 @@ wait_for() {
     screen
     exit 1
 }
+# Starts the program in a new pane, in a UTF-8 locale, in which wine names
+# host files. wine now and then fails to start a program on a loaded machine:
+# the pane then shows the exit status before any prompt, and the program is
+# started again, up to three times in all.
 start() {
-    socket="$work/tmux-${#sockets[@]}"
-    sockets+=("$socket")
-    tmux -S "$socket" new-session -d -x 100 -y 40 \
-        "env WINEDEBUG=-all wine '$program'; echo \"exit status \$?\"; sleep 600"
-    wait_for "Enter your name:"
+    for attempt in 1 2 3; do
+        socket="$work/tmux-${#sockets[@]}"
+        sockets+=("$socket")
+        tmux -S "$socket" -f /dev/null new-session -d -x 100 -y 40 \
+            "env LC_ALL=C.UTF-8 WINEDEBUG=-all wine '$program'; echo \"exit status \$?\"; sleep 600"
+        for _ in $(seq 600); do
+            screen | tr -d '\n' | grep -qF "Enter your name:" && return 0
+            screen | grep -q '^exit status' && break
+            sleep 0.1
+        done
+        echo "wine did not start the program (attempt $attempt):"
+        screen
+    done
+    exit 1
 }
 keys() { tmux -S "$socket" send-keys "$@"; }
 

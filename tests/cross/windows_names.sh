@@ -13,9 +13,10 @@
 set -euo pipefail
 linux=$(realpath "$1")
 windows=$(realpath "$2")
+# Through the wrapper that runs a session again when wine failed to start it.
+windows_program=(sh "$(realpath "$(dirname "$0")/../../cmake/wine_run.sh")" --finite-input wine "$windows")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export WINEDEBUG=-all
 status=0
 fail() {
     echo "FAIL: $*"
@@ -35,7 +36,7 @@ session() {  # <name> <conversation name> <program...>
 for build in linux windows; do
     mkdir "$work/$build"
     program=("$linux")
-    [ $build = windows ] && program=(wine "$windows")
+    [ $build = windows ] && program=("${windows_program[@]}")
     for name in 'Zoë' 'Ольга'; do
         for run in 1 2; do
             (cd "$work/$build" && session "$name" "$name" "${program[@]}" >"out-$name-$run")
@@ -66,7 +67,7 @@ mkdir "$work/case"
     mkdir Ольга
     printf 'earlier\n' >Ольга/real.txt
     ln -s Ольга/real.txt link.txt
-    session ANN link wine "$windows" >out
+    session ANN link "${windows_program[@]}" >out
 )
 grep -qxF 'Enter your name: Welcome back! Previous messages: 4' "$work/case/out" ||
     fail "ANN did not find Ann_data.txt"
@@ -83,7 +84,7 @@ refused=(nul.x com1. aux.txt 'prn .log' CONOUT$.x 'LPT¹.x' log:stream 'nul:x')
 for name in "${refused[@]}"; do
     folder="$work/device-$(printf '%s' "$name" | od -An -tx1 | tr -d ' \n')"
     mkdir "$folder"
-    out=$(cd "$folder" && session "$name" "$name" wine "$windows") || fail "the run as '$name' did not end"
+    out=$(cd "$folder" && session "$name" "$name" "${windows_program[@]}") || fail "the run as '$name' did not end"
     grep -qxF 'Enter your name: No previous data found. Starting fresh!' <<<"$out" ||
         fail "the user name '$name' was loaded"
     grep -qxF 'Choose (1-6):  Error saving: Cannot save file' <<<"$out" ||
@@ -95,7 +96,7 @@ for name in "${refused[@]}"; do
 done
 # Device names that a suffix makes a file name stay usable.
 mkdir "$work/suffix"
-out=$(cd "$work/suffix" && session nul nul_log wine "$windows")
+out=$(cd "$work/suffix" && session nul nul_log "${windows_program[@]}")
 grep -qxF 'Choose (1-6): User data saved!' <<<"$out" || fail "the user name nul was not saved"
 [ "$(cd "$work/suffix" && ls -A | LC_ALL=C sort | tr '\n' ' ')" = "nul_data.txt nul_log.txt " ] ||
     fail "files saved as nul: $(ls -A "$work/suffix")"
