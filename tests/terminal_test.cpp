@@ -39,14 +39,16 @@ class Terminal : public ::testing::Test {
         }
     }
 
-    // Starts `shellCommand` in a pane 100 columns wide, in the scratch folder.
+    // Starts `shellCommand` in a pane 100 columns wide, in the scratch folder,
+    // under C.UTF-8 whatever the caller's locale, unless `shellCommand`
+    // chooses another.
     // The pane's shell is named: tmux would otherwise run $SHELL or, where
     // that is unset, the login shell, which for a system user such as nobody
     // is nologin, and the pane would close at once.
     void start(const std::string& shellCommand) {
         tmux({"start-server", ";", "set-option", "-g", "default-shell", "/bin/sh", ";",
               "new-session", "-d", "-x", "100", "-y", "50", "-c", scratch.path().string(),
-              "export LANG=C.UTF-8; " + shellCommand});
+              "unset LC_ALL LC_CTYPE; export LANG=C.UTF-8; " + shellCommand});
         started = true;
     }
 
