@@ -204,8 +204,8 @@ TEST_F(Terminal, EditedAndRecalledLinesAreWhatIsSavedWithNoEscapeByte) {
 class TerminalLocale : public Terminal {
   protected:
     // Types "hel\xC3\xA9", Backspace, "o", Left, "l" as a chat line with
-    // `environment` set, and saves the conversation; `line` is its first line.
-    void typeAndSave(const std::string& environment, std::string& line) {
+    // `environment` set; `lines` are the lines saved.
+    void typeAndSave(const std::string& environment, std::vector<std::string>& lines) {
         startProgram(environment);
         ASSERT_NO_FATAL_FAILURE(enterChatWithFriendlyBot());
         type("hel\xC3\xA9");
@@ -214,33 +214,21 @@ class TerminalLocale : public Terminal {
         keys({"Left"});
         type("l");
         keys({"Enter"});
-        ASSERT_TRUE(waitFor("Bot")) << screen();
-        type("quit");
-        keys({"Enter"});
-        ASSERT_TRUE(waitFor("Press Enter to continue...")) << screen();
-        keys({"Enter"});
-        ASSERT_TRUE(waitFor("Choose (1-6): ", 2)) << screen();
-        type("4");
-        keys({"Enter"});
-        ASSERT_TRUE(waitFor("Enter filename: ")) << screen();
-        type("log");
-        keys({"Enter"});
-        ASSERT_TRUE(waitFor("Conversation saved to log.txt")) << screen();
-        const std::string saved = ScratchDir::read(scratch.path() / "log.txt");
-        line = saved.substr(0, saved.find('\n'));
+        ASSERT_TRUE(waitFor("\nBot")) << screen();
+        lines = savedUserLines();
     }
 };
 
 TEST_F(TerminalLocale, CLocaleIsEditedAsUtf8) {
-    std::string line;
-    ASSERT_NO_FATAL_FAILURE(typeAndSave("export LC_ALL=C; ", line));
-    EXPECT_EQ(line, "You: hello");
+    std::vector<std::string> lines;
+    ASSERT_NO_FATAL_FAILURE(typeAndSave("export LC_ALL=C; ", lines));
+    EXPECT_EQ(lines, std::vector<std::string>{"hello"});
 }
 
 TEST_F(TerminalLocale, NoLocaleSetIsEditedAsUtf8) {
-    std::string line;
-    ASSERT_NO_FATAL_FAILURE(typeAndSave("unset LANG LC_ALL LC_CTYPE; ", line));
-    EXPECT_EQ(line, "You: hello");
+    std::vector<std::string> lines;
+    ASSERT_NO_FATAL_FAILURE(typeAndSave("unset LANG LC_ALL LC_CTYPE; ", lines));
+    EXPECT_EQ(lines, std::vector<std::string>{"hello"});
 }
 
 TEST_F(Terminal, CtrlDAtTheMenuEndsWithStatusZeroOnAFreshLine) {
