@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/prompt_drawer.h"
+#include "console/prompt_drawer.h"
 #include "app/prompt_reader.h"
 #include "bots/chat_bot.h"
 #include "records/chat_history.h"

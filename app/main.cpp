@@ -3,8 +3,8 @@
 
 #include "app/chat_application.h"
 #include "app/command_line.h"
-#include "app/console_output.h"
-#include "app/standard_input.h"
+#include "console/console_output.h"
+#include "console/standard_input.h"
 
 int main(int argc, char** argv) {
     const verantis::ConsoleOutput output;

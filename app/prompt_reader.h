@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/prompt_drawer.h"
+#include "console/prompt_drawer.h"
 
 namespace verantis {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/save_file.h"
+#include "storage/save_file.h"
 
 namespace verantis {
 

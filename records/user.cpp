@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "records/save_file.h"
+#include "storage/save_file.h"
 
 namespace verantis {
 

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "records/file_system.h"
+#include "storage/file_system.h"
 
 namespace verantis {
 

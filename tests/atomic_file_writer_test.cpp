@@ -2,7 +2,7 @@
 // full disk, a failing drive or a file system without folder syncs fails
 // them. Each case checks the report, the file's content byte for byte, and
 // that no temporary file is left.
-#include "records/atomic_file_writer.h"
+#include "storage/atomic_file_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Reading through a line editor must read exactly what a pipe with the same
 // lines reads, and show the same output: the editor draws the prompt's last
 // line only when it is asked for a line.
-#include "app/editor_buffer.h"
+#include "console/editor_buffer.h"
 
 #include <gtest/gtest.h>
 

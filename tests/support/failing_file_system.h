@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "records/file_system.h"
+#include "storage/file_system.h"
 
 namespace verantis::testing {
 

@@ -1,4 +1,4 @@
-#include "app/standard_input.h"
+#include "console/standard_input.h"
 
 namespace verantis {
 

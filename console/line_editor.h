@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/prompt_drawer.h"
+#include "console/prompt_drawer.h"
 
 namespace verantis {
 

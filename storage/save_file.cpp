@@ -1,4 +1,4 @@
-#include "records/save_file.h"
+#include "storage/save_file.h"
 
 #include <stdexcept>
 

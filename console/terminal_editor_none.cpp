@@ -1,5 +1,5 @@
 // A build without line editing: the console is read as it is.
-#include "app/line_editor.h"
+#include "console/line_editor.h"
 
 namespace verantis {
 

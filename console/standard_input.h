@@ -3,9 +3,9 @@
 #include <iostream>
 #include <memory>
 
-#include "app/editor_buffer.h"
-#include "app/line_editor.h"
-#include "app/prompt_drawer.h"
+#include "console/editor_buffer.h"
+#include "console/line_editor.h"
+#include "console/prompt_drawer.h"
 
 namespace verantis {
 

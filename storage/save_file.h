@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "records/atomic_file_writer.h"
-#include "records/file_system.h"
+#include "storage/atomic_file_writer.h"
+#include "storage/file_system.h"
 
 namespace verantis {
 

@@ -1,5 +1,5 @@
 // Terminals take the program's UTF-8 as it is written.
-#include "app/console_output.h"
+#include "console/console_output.h"
 
 namespace verantis {
 

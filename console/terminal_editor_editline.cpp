@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/line_editor.h"
+#include "console/line_editor.h"
 
 namespace verantis {
 

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <iterator>
 
-#include "app/line_editor.h"
+#include "console/line_editor.h"
 
 namespace verantis {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "records/file_system.h"
+#include "storage/file_system.h"
 
 namespace verantis {
 

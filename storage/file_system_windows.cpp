@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "records/file_system.h"
+#include "storage/file_system.h"
 
 namespace verantis {
 

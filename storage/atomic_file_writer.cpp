@@ -1,4 +1,4 @@
-#include "records/atomic_file_writer.h"
+#include "storage/atomic_file_writer.h"
 
 #include <algorithm>
 #include <filesystem>

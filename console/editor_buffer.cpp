@@ -1,4 +1,4 @@
-#include "app/editor_buffer.h"
+#include "console/editor_buffer.h"
 
 namespace verantis {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/console_output.h"
+#include "console/console_output.h"
 
 namespace verantis {
 

@@ -3,8 +3,8 @@
 #include <streambuf>
 #include <string>
 
-#include "app/line_editor.h"
-#include "app/prompt_drawer.h"
+#include "console/line_editor.h"
+#include "console/prompt_drawer.h"
 
 namespace verantis {
 
