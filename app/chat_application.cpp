@@ -15,9 +15,9 @@ const std::string bannerRule(50, '=');
 
 }  // namespace
 
-ChatApplication::ChatApplication(std::istream& in, std::ostream& out,
-                                 std::chrono::milliseconds replyPause, PromptDrawer* drawer)
-    : out(out), console(in, out, drawer), replyPause(replyPause) {
+ChatApplication::ChatApplication(std::istream& input, std::ostream& output,
+                                 std::chrono::milliseconds pause, PromptDrawer* drawer)
+    : out(output), console(input, output, drawer), replyPause(pause) {
     initializeBots();
 }
 

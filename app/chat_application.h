@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "console/prompt_drawer.h"
 #include "app/prompt_reader.h"
 #include "bots/chat_bot.h"
+#include "console/prompt_drawer.h"
 #include "records/chat_history.h"
 #include "records/user.h"
 
@@ -24,9 +24,9 @@ class ChatApplication {
     static constexpr std::chrono::milliseconds defaultReplyPause{500};
 
     // `drawer`, where given, draws the last line of each prompt (a line
-    // editor reading `in`).
-    ChatApplication(std::istream& in, std::ostream& out,
-                    std::chrono::milliseconds replyPause = defaultReplyPause,
+    // editor reading `input`).
+    ChatApplication(std::istream& input, std::ostream& output,
+                    std::chrono::milliseconds pause = defaultReplyPause,
                     PromptDrawer* drawer = nullptr);
 
     ChatApplication(const ChatApplication&) = delete;

@@ -4,8 +4,8 @@
 
 namespace verantis {
 
-PromptReader::PromptReader(std::istream& in, std::ostream& out, PromptDrawer* drawer)
-    : in(in), out(out), drawer(drawer) {
+PromptReader::PromptReader(std::istream& input, std::ostream& output, PromptDrawer* promptDrawer)
+    : in(input), out(output), drawer(promptDrawer) {
     in.exceptions(in.exceptions() | std::ios::badbit);
 }
 

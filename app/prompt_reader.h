@@ -26,7 +26,7 @@ class PromptReader {
     // exception raised inside it (memory exhausted while a long line grows)
     // into a bad stream, which would read as the end of input, and with the
     // mask it rethrows it instead.
-    PromptReader(std::istream& in, std::ostream& out, PromptDrawer* drawer = nullptr);
+    PromptReader(std::istream& input, std::ostream& output, PromptDrawer* promptDrawer = nullptr);
 
     // Everything up to the next newline, which is consumed and not kept. A
     // last line without a line end is returned as it is.

@@ -4,7 +4,7 @@
 
 namespace verantis {
 
-ChatBot::ChatBot(std::string name) : name(std::move(name)) {
+ChatBot::ChatBot(std::string botName) : name(std::move(botName)) {
     initializeKeywords();
     initializeResponses();
 }

@@ -8,7 +8,7 @@ namespace verantis {
 // and recorded is a prefix followed by the text, with nothing trimmed.
 class Response {
   public:
-    explicit Response(std::string text) : text(std::move(text)) {}
+    explicit Response(std::string replyText) : text(std::move(replyText)) {}
     virtual ~Response() = default;
 
     Response(const Response&) = delete;

@@ -14,7 +14,7 @@ namespace verantis {
 // asked again only when nothing is left.
 class EditorBuffer : public std::streambuf, public PromptDrawer {
   public:
-    explicit EditorBuffer(LineEditor& editor) : editor(editor) {}
+    explicit EditorBuffer(LineEditor& lineEditor) : editor(lineEditor) {}
 
     // Further lines of the same read (the blank lines skipped before a
     // number) get an empty prompt.

@@ -45,7 +45,8 @@ std::error_code readOpened(FileSystem& files, FileSystem::Handle handle, bool& r
 
 }  // namespace
 
-User::User(std::string name, FileSystem& files) : name(std::move(name)), files(files) {}
+User::User(std::string userName, FileSystem& fileSystem)
+    : name(std::move(userName)), files(fileSystem) {}
 
 void User::incrementMessages() {
     if (messageCount < std::numeric_limits<std::int32_t>::max()) {

@@ -14,7 +14,7 @@ namespace verantis {
 // count on line 2.
 class User {
   public:
-    explicit User(std::string name, FileSystem& files = FileSystem::platform());
+    explicit User(std::string userName, FileSystem& fileSystem = FileSystem::platform());
 
     std::string getName() const { return name; }
     std::int32_t getMessageCount() const { return messageCount; }

@@ -33,8 +33,8 @@ std::string utf8Of(const std::filesystem::path& path) {
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::string targetPath, FileSystem& files)
-    : files(files), finalPath(std::move(targetPath)) {
+AtomicFileWriter::AtomicFileWriter(std::string targetPath, FileSystem& fileSystem)
+    : files(fileSystem), finalPath(std::move(targetPath)) {
     if (finalPath.find('\0') != std::string::npos) {
         return;
     }

@@ -45,7 +45,8 @@ class AtomicFileWriter {
     // Checks the target and creates the temporary file; isOpen() tells
     // whether that worked. A path holding a NUL byte is refused, since no
     // file could carry that name.
-    explicit AtomicFileWriter(std::string targetPath, FileSystem& files = FileSystem::platform());
+    explicit AtomicFileWriter(std::string targetPath,
+                              FileSystem& fileSystem = FileSystem::platform());
     ~AtomicFileWriter();
 
     AtomicFileWriter(const AtomicFileWriter&) = delete;

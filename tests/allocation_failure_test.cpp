@@ -70,7 +70,7 @@ using namespace verantis::testing;
 // failure when the chat line is first asked for.
 class ExchangeInput : public std::streambuf {
   public:
-    explicit ExchangeInput(long failAt) : failAt(failAt) { serve(way); }
+    explicit ExchangeInput(long failingAllocation) : failAt(failingAllocation) { serve(way); }
 
   protected:
     int_type underflow() override {

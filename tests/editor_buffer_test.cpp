@@ -21,8 +21,8 @@ namespace {
 // is not part of the output, just as on a pipe.
 class ScriptedEditor : public LineEditor {
   public:
-    ScriptedEditor(std::vector<std::string> lines, std::ostream& screen)
-        : lines(std::move(lines)), screen(screen) {}
+    ScriptedEditor(std::vector<std::string> scriptedLines, std::ostream& screenOutput)
+        : lines(std::move(scriptedLines)), screen(screenOutput) {}
 
     std::optional<std::string> readLine(const std::string& prompt, PromptKind) override {
         screen << prompt;

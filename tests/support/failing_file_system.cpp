@@ -2,7 +2,7 @@
 
 namespace verantis::testing {
 
-FailingFileSystem::FailingFileSystem(std::vector<Fault> faults) : faults(std::move(faults)) {}
+FailingFileSystem::FailingFileSystem(std::vector<Fault> planned) : faults(std::move(planned)) {}
 
 std::error_code FailingFileSystem::fails(const std::string& call) {
     made.push_back(call);

@@ -27,7 +27,7 @@ class FailingFileSystem : public FileSystem {
         int times = 1;
     };
 
-    explicit FailingFileSystem(std::vector<Fault> faults = {});
+    explicit FailingFileSystem(std::vector<Fault> planned = {});
 
     // Every call made, in order.
     const std::vector<std::string>& calls() const { return made; }
@@ -56,9 +56,9 @@ class FailingFileSystem : public FileSystem {
     std::error_code fails(const std::string& call);
     // The real call, unless this one is to fail.
     template <typename Call>
-    std::error_code unlessFailing(const std::string& call, Call made) {
+    std::error_code unlessFailing(const std::string& call, Call realCall) {
         const std::error_code error = fails(call);
-        return error ? error : made();
+        return error ? error : realCall();
     }
     std::error_code opening(const std::string& role, Handle& result, std::error_code error);
     std::string roleOf(Handle file) const;
