@@ -1,13 +1,28 @@
 #include "storage/atomic_file_writer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <random>
+#include <thread>
 
 namespace verantis {
 
 namespace {
 
+// A clash of two random parts is as good as impossible; the bound keeps a
+// file system that reports one for every name from looping for ever.
 constexpr int creationAttempts = 100;
+// Temporary names are ".<target>.<random part>.tmp", at most the length of
+// a name's component on common file systems (255 bytes, and so at most 255
+// UTF-16 units on Windows).
+constexpr std::size_t nameLimit = 255;
+constexpr std::string_view randomAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t randomLength = 6;
+constexpr std::string_view temporaryEnd = ".tmp";
+constexpr std::size_t nameRoom = nameLimit - 2 - randomLength - temporaryEnd.size();
+constexpr auto lockRetry = std::chrono::milliseconds(10);
 
 // Repeats `call` while it is interrupted by a signal.
 template <typename Call>
@@ -31,7 +46,46 @@ std::string utf8Of(const std::filesystem::path& path) {
     return {utf8.begin(), utf8.end()};
 }
 
+std::string randomPart() {
+    thread_local std::mt19937_64 generator = [] {
+        std::seed_seq seed{
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()),
+            static_cast<std::uint64_t>(std::random_device()())};
+        return std::mt19937_64(seed);
+    }();
+    std::uniform_int_distribution<std::size_t> pick(0, randomAlphabet.size() - 1);
+    std::string part(randomLength, ' ');
+    for (char& c : part) {
+        c = randomAlphabet[pick(generator)];
+    }
+    return part;
+}
+
+// Whether `name` is a temporary name made from `prefix` by this writer.
+bool isTemporaryOf(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + randomLength + temporaryEnd.size() ||
+        !name.starts_with(prefix) || !name.ends_with(temporaryEnd)) {
+        return false;
+    }
+    const std::string_view random = name.substr(prefix.size(), randomLength);
+    return random.find_first_not_of(randomAlphabet) == std::string_view::npos;
+}
+
 }  // namespace
+
+std::string AtomicFileWriter::temporaryPrefix(std::string_view targetName) {
+    if (targetName.size() > nameRoom) {
+        std::size_t end = nameRoom;
+        // Never inside a UTF-8 character, so that the name still converts.
+        while (end > 0 && (static_cast<unsigned char>(targetName[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        targetName = targetName.substr(0, end);
+    }
+    std::string prefix(1, '.');
+    prefix.append(targetName).push_back('.');
+    return prefix;
+}
 
 AtomicFileWriter::AtomicFileWriter(std::string targetPath, FileSystem& fileSystem)
     : files(fileSystem), finalPath(std::move(targetPath)) {
@@ -40,7 +94,29 @@ AtomicFileWriter::AtomicFileWriter(std::string targetPath, FileSystem& fileSyste
     }
     FileSystem::Status existing;
     bool exists = false;
-    if (!checkTarget(existing, exists) || !createTemporary()) {
+    if (!checkTarget(existing, exists)) {
+        return;
+    }
+    std::filesystem::path target;
+    try {
+        target = pathOf(finalPath);
+    } catch (const std::filesystem::filesystem_error&) {
+        // Bytes that are not UTF-8 name no file where paths are UTF-16.
+        return;
+    }
+    folderPath = utf8Of(target.parent_path());
+    const std::string prefix = temporaryPrefix(utf8Of(target.filename()));
+    // From here until the temporary file is gone, a signal that would end
+    // the program waits, so that the file never stays behind.
+    files.holdSignals();
+    holdingSignals = true;
+    if (!lockFolder()) {
+        return;
+    }
+    if (lock != FileSystem::noHandle) {
+        removeStale(prefix);
+    }
+    if (!createTemporary(prefix)) {
         return;
     }
     if (exists) {
@@ -58,6 +134,57 @@ AtomicFileWriter::AtomicFileWriter(std::string targetPath, FileSystem& fileSyste
 
 AtomicFileWriter::~AtomicFileWriter() {
     discard();
+    release();
+}
+
+bool AtomicFileWriter::lockFolder() {
+    const auto deadline = std::chrono::steady_clock::now() + files.lockWait();
+    for (;;) {
+        const std::error_code error = files.lockFolder(folderPath, lock);
+        if (!error) {
+            return true;
+        }
+        if (error != std::errc::resource_unavailable_try_again) {
+            lock = FileSystem::noHandle;
+            // A folder the user may not read (as a drop box), or a file
+            // system with no locks: saved unlocked, as ever, but no stale
+            // file can be told from a live one there.
+            return isOneOf(error, {std::errc::permission_denied, std::errc::no_lock_available,
+                                   std::errc::not_supported});
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            lock = FileSystem::noHandle;
+            lockBusy = true;
+            return false;
+        }
+        std::this_thread::sleep_for(lockRetry);
+    }
+}
+
+// With the lock held, no other save is writing in the folder, so every
+// temporary file of this target is what a save that was killed left.
+void AtomicFileWriter::removeStale(const std::string& prefix) {
+    std::error_code error;
+    const std::filesystem::path folder = pathOf(folderPath.empty() ? "." : folderPath);
+    std::filesystem::directory_iterator entry(folder, error);
+    // A folder that cannot be listed keeps its debris; the save goes on.
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const std::string name = utf8Of(entry->path().filename());
+        if (isTemporaryOf(name, prefix)) {
+            static_cast<void>(files.remove(utf8Of(pathOf(folderPath) / pathOf(name))));
+        }
+    }
+}
+
+void AtomicFileWriter::release() {
+    if (lock != FileSystem::noHandle) {
+        files.unlockFolder(lock);
+        lock = FileSystem::noHandle;
+    }
+    if (holdingSignals) {
+        holdingSignals = false;
+        files.releaseSignals();
+    }
 }
 
 bool AtomicFileWriter::checkTarget(FileSystem::Status& existing, bool& exists) {
@@ -99,19 +226,10 @@ bool AtomicFileWriter::checkTarget(FileSystem::Status& existing, bool& exists) {
     return true;
 }
 
-bool AtomicFileWriter::createTemporary() {
-    // A short name, so that a target whose own name is at the file system's
-    // length limit still gets a temporary file and fails only at the move.
-    std::filesystem::path folder;
-    try {
-        folder = pathOf(finalPath).parent_path();
-    } catch (const std::filesystem::filesystem_error&) {
-        // Bytes that are not UTF-8 name no file where paths are UTF-16.
-        return false;
-    }
-    folderPath = utf8Of(folder);
+bool AtomicFileWriter::createTemporary(const std::string& prefix) {
+    const std::filesystem::path folder = pathOf(folderPath);
     for (int attempt = 0; attempt < creationAttempts; ++attempt) {
-        tempPath = utf8Of(folder / (".verantis-" + std::to_string(attempt) + ".tmp"));
+        tempPath = utf8Of(folder / pathOf(prefix + randomPart() + std::string(temporaryEnd)));
         const std::error_code error = files.createNew(tempPath, temp);
         if (!error) {
             return true;
@@ -172,7 +290,9 @@ bool AtomicFileWriter::commit() {
         return false;
     }
     tempPath.clear();
-    return syncFolder();
+    const bool synced = syncFolder();
+    release();
+    return synced;
 }
 
 // Makes the move itself survive a power cut.

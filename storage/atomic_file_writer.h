@@ -53,6 +53,9 @@ class AtomicFileWriter {
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     bool isOpen() const { return temp != FileSystem::noHandle; }
+    // Whether the save failed because another save held the folder's lock
+    // for all of FileSystem::lockWait().
+    bool foundFolderBusy() const { return lockBusy; }
 
     // Buffers the bytes; a failed write is remembered and reported by commit().
     void write(std::string_view bytes);
@@ -67,9 +70,19 @@ class AtomicFileWriter {
     // with the content up to it.
     static constexpr std::size_t bufferSize = std::size_t{1} << 20;
 
+    // The start of the names of the temporary files for a target named
+    // `targetName` (its last component): "." and the name, shortened at a
+    // character's boundary where the whole temporary name would pass 255
+    // bytes, and ".". A random part and ".tmp" follow.
+    static std::string temporaryPrefix(std::string_view targetName);
+
   private:
     bool checkTarget(FileSystem::Status& existing, bool& exists);
-    bool createTemporary();
+    bool lockFolder();
+    void removeStale(const std::string& prefix);
+    bool createTemporary(const std::string& prefix);
+    // Gives up the folder's lock and lets held signals through.
+    void release();
     bool flushBuffer();
     void writeOut(std::string_view bytes);
     bool syncFolder();
@@ -84,6 +97,10 @@ class AtomicFileWriter {
     std::string tempPath;
     std::string buffer;
     FileSystem::Handle temp = FileSystem::noHandle;
+    // The folder's lock; noHandle also where the folder cannot be locked.
+    FileSystem::Handle lock = FileSystem::noHandle;
+    bool holdingSignals = false;
+    bool lockBusy = false;
     bool failed = false;
 };
 

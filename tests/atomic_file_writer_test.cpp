@@ -25,8 +25,17 @@ using Fault = FailingFileSystem::Fault;
 
 const std::string earlier = "Ann\n41\n";
 const std::string replaced = "Ann\n3\n";
+// The save adds its 3 to the 41 it finds in the file.
+const std::string added = "Ann\n44\n";
 const std::string savedLine = "User data saved!\n";
 const std::string errorLine = " Error saving: Cannot save file\n";
+// A save reads the stored count again before it adds to it.
+const std::string rereadErrorLine =
+    " Error saving: " + std::make_error_code(std::errc::io_error).message() + "\n";
+
+bool isReread(const std::string& call) {
+    return call == "open for reading" || call == "status of reading" || call == "read";
+}
 
 // Saves Ann's count of 3 over `files`, and returns the report.
 std::string saveAnn(FileSystem& files) {
@@ -71,13 +80,18 @@ TEST(SaveProtocol, EachCallFailingInTurn) {
             const int occurrence =
                 static_cast<int>(std::count(calls.begin(), calls.begin() + i + 1, call));
             FailingFileSystem files({{call, std::errc::io_error, occurrence}});
-            const bool harmless = call == "close probe" || call == "close folder";
-            EXPECT_EQ(saveAnn(files), harmless ? savedLine : errorLine);
+            // The last four cannot fail.
+            const bool harmless = call == "close probe" || call == "close folder" ||
+                                  call == "close reading" || call == "hold signals" ||
+                                  call == "unlock folder" || call == "release signals";
+            EXPECT_EQ(saveAnn(files), harmless         ? savedLine
+                                      : isReread(call) ? rereadErrorLine
+                                                       : errorLine);
             EXPECT_EQ(files.injected(), 1);
             moved = moved || call == "rename";
             const bool inPlace = harmless || (moved && call != "rename");
             if (inPlace) {
-                EXPECT_EQ(ScratchDir::read("Ann_data.txt"), replaced);
+                EXPECT_EQ(ScratchDir::read("Ann_data.txt"), existing ? added : replaced);
             } else if (existing) {
                 EXPECT_EQ(ScratchDir::read("Ann_data.txt"), earlier);
             }
@@ -153,7 +167,7 @@ TEST(SaveProtocol, EachErrorHasItsDecidedOutcome) {
         FailingFileSystem files({c.fault});
         EXPECT_EQ(saveAnn(files), c.saved ? savedLine : errorLine);
         EXPECT_EQ(files.injected(), c.fault.times);
-        EXPECT_EQ(ScratchDir::read("Ann_data.txt"), c.inPlace ? replaced : earlier);
+        EXPECT_EQ(ScratchDir::read("Ann_data.txt"), c.inPlace ? added : earlier);
         EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
     }
 }
@@ -166,7 +180,9 @@ TEST(SaveProtocol, TemporaryFileStaysOnlyWhenItsRemovalFails) {
     EXPECT_EQ(saveAnn(files), errorLine);
     EXPECT_EQ(files.injected(), 2);
     EXPECT_EQ(ScratchDir::read("Ann_data.txt"), earlier);
-    EXPECT_EQ(scratch.listing(), ".verantis-0.tmp\nAnn_data.txt\n");
+    const std::string listing = scratch.listing();
+    EXPECT_TRUE(listing.starts_with(".Ann_data.txt.") && listing.ends_with(".tmp\nAnn_data.txt\n"))
+        << listing;
 }
 
 // A link is resolved and the file it names is replaced; when resolving it, or
@@ -196,7 +212,7 @@ TEST(SaveProtocol, LinkThatCannotBeResolvedIsNotReplaced) {
         FailingFileSystem files(c.faults);
         EXPECT_EQ(saveAnn(files), c.saved ? savedLine : errorLine);
         EXPECT_EQ(files.injected(), static_cast<int>(c.faults.size()));
-        EXPECT_EQ(ScratchDir::read("kept/real"), c.saved ? replaced : earlier);
+        EXPECT_EQ(ScratchDir::read("kept/real"), c.saved ? added : earlier);
         EXPECT_TRUE(fs::is_symlink("Ann_data.txt"));
         EXPECT_EQ(scratch.listing(), "Ann_data.txt\nkept\nkept/real\n");
     }
