@@ -97,27 +97,35 @@ AtomicFileWriter::AtomicFileWriter(std::string targetPath, FileSystem& fileSyste
     if (!checkTarget(existing, exists)) {
         return;
     }
-    std::filesystem::path target;
+    std::string prefix;
     try {
-        target = pathOf(finalPath);
+        const std::filesystem::path target = pathOf(finalPath);
+        folderPath = utf8Of(target.parent_path());
+        prefix = temporaryPrefix(utf8Of(target.filename()));
     } catch (const std::filesystem::filesystem_error&) {
         // Bytes that are not UTF-8 name no file where paths are UTF-16.
         return;
     }
-    folderPath = utf8Of(target.parent_path());
-    const std::string prefix = temporaryPrefix(utf8Of(target.filename()));
     // From here until the temporary file is gone, a signal that would end
     // the program waits, so that the file never stays behind.
     files.holdSignals();
     holdingSignals = true;
-    if (!lockFolder()) {
-        return;
-    }
-    if (lock != FileSystem::noHandle) {
-        removeStale(prefix);
-    }
-    if (!createTemporary(prefix)) {
-        return;
+    try {
+        if (!lockFolder()) {
+            return;
+        }
+        if (lock != FileSystem::noHandle) {
+            removeStale(prefix);
+        }
+        if (!createTemporary(prefix)) {
+            return;
+        }
+    } catch (...) {
+        // No destructor runs for a constructor that throws (memory running
+        // out): what it holds is given back here.
+        discard();
+        release();
+        throw;
     }
     if (exists) {
         // The replaced file keeps its owner where the user may set it (root
@@ -169,9 +177,13 @@ void AtomicFileWriter::removeStale(const std::string& prefix) {
     std::filesystem::directory_iterator entry(folder, error);
     // A folder that cannot be listed keeps its debris; the save goes on.
     for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-        const std::string name = utf8Of(entry->path().filename());
-        if (isTemporaryOf(name, prefix)) {
-            static_cast<void>(files.remove(utf8Of(pathOf(folderPath) / pathOf(name))));
+        try {
+            const std::string name = utf8Of(entry->path().filename());
+            if (isTemporaryOf(name, prefix)) {
+                static_cast<void>(files.remove(utf8Of(pathOf(folderPath) / pathOf(name))));
+            }
+        } catch (const std::filesystem::filesystem_error&) {
+            // A name with no UTF-8 form is no name of this program's.
         }
     }
 }
