@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "storage/open_file.h"
 #include "storage/save_file.h"
 
 namespace verantis {
@@ -19,10 +20,10 @@ void throwIf(const std::error_code& error) {
 
 // Reads the first two lines of the open file, if it is a regular one: a
 // folder, a device or a pipe holds no data of this program's.
-std::error_code readOpened(FileSystem& files, FileSystem::Handle handle, bool& regular,
+std::error_code readOpened(FileSystem& files, const OpenFile& file, bool& regular,
                            std::string& content) {
     FileSystem::Status status;
-    if (const std::error_code error = files.status(handle, status)) {
+    if (const std::error_code error = files.status(file.handle(), status)) {
         return error;
     }
     regular = status.isRegular;
@@ -30,7 +31,7 @@ std::error_code readOpened(FileSystem& files, FileSystem::Handle handle, bool& r
     std::size_t lineEnds = 0;
     while (regular && lineEnds < 2) {
         std::size_t got = 0;
-        const std::error_code error = files.read(handle, chunk, sizeof chunk, got);
+        const std::error_code error = files.read(file.handle(), chunk, sizeof chunk, got);
         if (error == std::errc::interrupted) {
             continue;
         }
@@ -54,16 +55,17 @@ void User::incrementMessages() {
     }
 }
 
-std::string User::dataFilePath() const {
+std::optional<std::string> User::dataFilePath() const {
     if (!files.isPlainFileName(name)) {
-        return {};
+        return std::nullopt;
     }
     return name + "_data.txt";
 }
 
 bool User::readDataFile(const std::string& path, std::string& content) {
-    FileSystem::Handle handle = FileSystem::noHandle;
-    const std::error_code opened = files.openForReading(path, handle);
+    // Nothing is written through it, so a failed close loses nothing.
+    OpenFile file(files);
+    const std::error_code opened = files.openForReading(path, file.slot());
     // A name too long for any file has no file either.
     if (isOneOf(opened, {std::errc::no_such_file_or_directory, std::errc::not_a_directory,
                          std::errc::filename_too_long})) {
@@ -76,16 +78,7 @@ bool User::readDataFile(const std::string& path, std::string& content) {
     }
     throwIf(opened);
     bool regular = false;
-    std::error_code failed;
-    try {
-        failed = readOpened(files, handle, regular, content);
-    } catch (...) {
-        static_cast<void>(files.close(handle));
-        throw;
-    }
-    // Nothing was written through it, so a failed close loses nothing.
-    static_cast<void>(files.close(handle));
-    throwIf(failed);
+    throwIf(readOpened(files, file, regular, content));
     return regular;
 }
 
@@ -107,9 +100,9 @@ std::string User::formattedData() const {
 
 void User::loadUserData(std::ostream& out) {
     try {
-        const std::string path = dataFilePath();
+        const std::optional<std::string> path = dataFilePath();
         std::string content;
-        if (path.empty() || !readDataFile(path, content)) {
+        if (!path || !readDataFile(*path, content)) {
             out << "No previous data found. Starting fresh!" << std::endl;
             return;
         }
@@ -128,9 +121,15 @@ void User::loadUserData(std::ostream& out) {
 }
 
 void User::saveUserData(std::ostream& out) const {
-    saveFile([this] { return storedDataUnread ? std::string() : dataFilePath(); },
-             [this](AtomicFileWriter& file) { file.write(formattedData()); },
-             {"User data saved!", false, " Error saving: ", "Cannot save file"}, out, files);
+    const SaveMessages report{"User data saved!", false, " Error saving: ", "Cannot save file"};
+    try {
+        saveFile(
+            storedDataUnread ? std::nullopt : dataFilePath(),
+            [this](AtomicFileWriter& file) { file.write(formattedData()); }, report, out, files);
+    } catch (const std::exception& e) {
+        // Memory running out, in building the path or in the save.
+        out << report.errorPrefix << e.what() << std::endl;
+    }
 }
 
 }  // namespace verantis

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -47,9 +48,9 @@ class User {
     std::string formattedData() const;
 
   private:
-    // Empty when the name cannot form a file name on this platform
+    // None when the name cannot form a file name on this platform
     // (FileSystem::isPlainFileName).
-    std::string dataFilePath() const;
+    std::optional<std::string> dataFilePath() const;
     // False when there is no data file to read; throws on a failed read.
     bool readDataFile(const std::string& path, std::string& content);
 

@@ -2,8 +2,10 @@
 
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "storage/file_system.h"
+#include "storage/open_file.h"
 
 namespace verantis {
 
@@ -42,8 +44,8 @@ namespace verantis {
 // Windows has no call that syncs one.
 class AtomicFileWriter {
   public:
-    // Checks the target and creates the temporary file; isOpen() tells
-    // whether that worked. A path holding a NUL byte is refused, since no
+    // Checks the target and creates the temporary file; a failure is kept and
+    // returned by commit(). A path holding a NUL byte is refused, since no
     // file could carry that name.
     explicit AtomicFileWriter(std::string targetPath,
                               FileSystem& fileSystem = FileSystem::platform());
@@ -52,27 +54,26 @@ class AtomicFileWriter {
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    bool isOpen() const { return temp != FileSystem::noHandle; }
-
-    // Buffers the bytes; a failed write is remembered and reported by commit().
+    // Buffers the bytes; after a failure it does nothing, and commit()
+    // reports that failure.
     void write(std::string_view bytes);
 
-    // Writes out, syncs, closes, moves over the target and syncs its folder.
-    // Returns true only if all of that worked. When it returns false the
-    // target is as it was, unless the failure came after the move (the
-    // folder's sync), in which case the new content may be in place.
-    bool commit();
+    // Writes out, syncs, closes, moves over the target and syncs its folder,
+    // and returns the first error of all that (or of the constructor). When
+    // it returns one the target is as it was, unless the failure came after
+    // the move (the folder's sync), in which case the new content may be in
+    // place.
+    std::error_code commit();
 
     // The size past which buffered content is written out. The buffer grows
     // with the content up to it.
     static constexpr std::size_t bufferSize = std::size_t{1} << 20;
 
   private:
-    bool checkTarget(FileSystem::Status& existing, bool& exists);
-    bool createTemporary();
-    bool flushBuffer();
+    std::error_code checkTarget(FileSystem::Status& existing, bool& exists);
+    std::error_code createTemporary();
     void writeOut(std::string_view bytes);
-    bool syncFolder();
+    std::error_code syncFolder();
     void discard();
 
     FileSystem& files;
@@ -83,8 +84,9 @@ class AtomicFileWriter {
     std::string folderPath;
     std::string tempPath;
     std::string buffer;
-    FileSystem::Handle temp = FileSystem::noHandle;
-    bool failed = false;
+    OpenFile temp;
+    // The first failure, which ends the save.
+    std::error_code error;
 };
 
 }  // namespace verantis

@@ -1,31 +1,23 @@
 #include "storage/save_file.h"
 
-#include <stdexcept>
-
 namespace verantis {
 
-void saveFile(const std::function<std::string()>& path,
+void saveFile(const std::optional<std::string>& path,
               const std::function<void(AtomicFileWriter&)>& content, const SaveMessages& messages,
               std::ostream& out, FileSystem& files) {
-    try {
-        const std::string target = path();
-        const bool saved = [&] {
-            if (target.empty()) {
-                return false;
-            }
-            AtomicFileWriter file(target, files);
-            if (!file.isOpen()) {
-                return false;
-            }
-            content(file);
-            return file.commit();
-        }();
-        if (!saved) {
-            throw std::runtime_error(std::string(messages.failure));
+    const bool saved = [&] {
+        if (!path) {
+            return false;
         }
-        out << messages.saved << (messages.savedNamesFile ? target : std::string()) << std::endl;
-    } catch (const std::exception& e) {
-        out << messages.errorPrefix << e.what() << std::endl;
+        AtomicFileWriter file(*path, files);
+        // Writes nothing once the writer has failed.
+        content(file);
+        return !file.commit();
+    }();
+    if (saved) {
+        out << messages.saved << (messages.savedNamesFile ? *path : std::string()) << std::endl;
+    } else {
+        out << messages.errorPrefix << messages.failure << std::endl;
     }
 }
 
