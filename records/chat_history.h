@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -95,16 +96,22 @@ class ChatHistory : private DataStore<T> {
     // throws.
     void saveToFile(std::string filename, std::ostream& out,
                     FileSystem& files = FileSystem::platform()) const {
-        saveFile([&] { return filename + ".txt"; },
-                 [this](AtomicFileWriter& file) {
-                     for (const T& msg : this->messages) {
-                         file.write(msg);
-                         file.write("\n");
-                     }
-                 },
-                 {"Conversation saved to ", true,
-                  "Error saving conversation: ", "Cannot save conversation"},
-                 out, files);
+        const SaveMessages report{"Conversation saved to ", true,
+                                  "Error saving conversation: ", "Cannot save conversation"};
+        try {
+            saveFile(
+                filename + ".txt",
+                [this](AtomicFileWriter& file) {
+                    for (const T& msg : this->messages) {
+                        file.write(msg);
+                        file.write("\n");
+                    }
+                },
+                report, out, files);
+        } catch (const std::exception& e) {
+            // Memory running out, in building the path or in the save.
+            out << report.errorPrefix << e.what() << std::endl;
+        }
     }
 
   private:

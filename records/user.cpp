@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "storage/open_file.h"
 #include "storage/save_file.h"
 
 namespace verantis {
@@ -20,10 +21,10 @@ void throwIf(const std::error_code& error) {
 // Reads the whole of the open file, if it is a regular one (a folder, a
 // device or a pipe holds no data of this program's), up to one byte past
 // the bound, so that a larger file is told from one of exactly that size.
-std::error_code readOpened(FileSystem& files, FileSystem::Handle handle, bool& regular,
+std::error_code readOpened(FileSystem& files, const OpenFile& file, bool& regular,
                            std::string& content) {
     FileSystem::Status status;
-    if (const std::error_code error = files.status(handle, status)) {
+    if (const std::error_code error = files.status(file.handle(), status)) {
         return error;
     }
     regular = status.isRegular;
@@ -31,7 +32,7 @@ std::error_code readOpened(FileSystem& files, FileSystem::Handle handle, bool& r
     while (regular && content.size() <= User::maxDataSize) {
         std::size_t got = 0;
         const std::size_t wanted = std::min(sizeof chunk, User::maxDataSize + 1 - content.size());
-        const std::error_code error = files.read(handle, chunk, wanted, got);
+        const std::error_code error = files.read(file.handle(), chunk, wanted, got);
         if (error == std::errc::interrupted) {
             continue;
         }
@@ -91,8 +92,9 @@ std::optional<std::string> User::dataFilePath() const {
 }
 
 User::Stored User::readDataFile(const std::string& path, std::string& content) const {
-    FileSystem::Handle handle = FileSystem::noHandle;
-    const std::error_code opened = files.openForReading(path, handle);
+    // Nothing is written through it, so a failed close loses nothing.
+    OpenFile file(files);
+    const std::error_code opened = files.openForReading(path, file.slot());
     // A name too long for any file has no file either.
     if (isOneOf(opened, {std::errc::no_such_file_or_directory, std::errc::not_a_directory,
                          std::errc::filename_too_long})) {
@@ -103,16 +105,7 @@ User::Stored User::readDataFile(const std::string& path, std::string& content) c
     }
     throwIf(opened);
     bool regular = false;
-    std::error_code failed;
-    try {
-        failed = readOpened(files, handle, regular, content);
-    } catch (...) {
-        static_cast<void>(files.close(handle));
-        throw;
-    }
-    // Nothing was written through it, so a failed close loses nothing.
-    static_cast<void>(files.close(handle));
-    throwIf(failed);
+    throwIf(readOpened(files, file, regular, content));
     if (content.size() > maxDataSize) {
         throw std::runtime_error("The file is larger than 64 KiB");
     }
@@ -163,23 +156,34 @@ void User::loadUserData(std::ostream& out) {
 }
 
 void User::saveUserData(std::ostream& out) {
-    const std::optional<std::string> path = storedDataUnread ? std::nullopt : dataFilePath();
-    std::int32_t total = messageCount;
-    const bool saved = saveFile(
-        [&] { return path.value_or(std::string()); },
-        [&](AtomicFileWriter& file) {
-            // Read under the folder's lock, which every save holds: no other
-            // session can write between this read and this save's move.
-            const std::int64_t sum = std::int64_t{storedCount(*path)} + messageCount - countInFile;
-            total = static_cast<std::int32_t>(
-                std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
-                                         std::numeric_limits<std::int32_t>::max()));
-            file.write(dataText(name, total));
-        },
-        {"User data saved!", false, " Error saving: ", "Cannot save file"}, out, files);
-    if (saved) {
-        messageCount = total;
-        countInFile = total;
+    const SaveMessages report{"User data saved!", false, " Error saving: ", "Cannot save file"};
+    try {
+        const std::optional<std::string> path = storedDataUnread ? std::nullopt : dataFilePath();
+        std::int32_t total = messageCount;
+        const bool saved = saveFile(
+            path,
+            [&](AtomicFileWriter& file) {
+                if (!file.isWriting()) {
+                    return;
+                }
+                // Read under the folder's lock, which every save holds: no
+                // other session can save between this read and this save's
+                // move. A failure to read is thrown, and reported below.
+                const std::int64_t sum =
+                    std::int64_t{storedCount(*path)} + messageCount - countInFile;
+                total = static_cast<std::int32_t>(
+                    std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                             std::numeric_limits<std::int32_t>::max()));
+                file.write(dataText(name, total));
+            },
+            report, out, files);
+        if (saved) {
+            messageCount = total;
+            countInFile = total;
+        }
+    } catch (const std::exception& e) {
+        // The stored count read again failed, or memory ran out.
+        out << report.errorPrefix << e.what() << std::endl;
     }
 }
 

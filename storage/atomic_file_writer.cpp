@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <system_error>
 #include <thread>
 
 namespace verantis {
@@ -88,22 +89,19 @@ std::string AtomicFileWriter::temporaryPrefix(std::string_view targetName) {
 }
 
 AtomicFileWriter::AtomicFileWriter(std::string targetPath, FileSystem& fileSystem)
-    : files(fileSystem), finalPath(std::move(targetPath)) {
+    : files(fileSystem), finalPath(std::move(targetPath)), temp(fileSystem) {
     if (finalPath.find('\0') != std::string::npos) {
+        error = std::make_error_code(std::errc::invalid_argument);
         return;
     }
     FileSystem::Status existing;
     bool exists = false;
-    if (!checkTarget(existing, exists)) {
-        return;
-    }
+    error = checkTarget(existing, exists);
     std::string prefix;
-    try {
-        const std::filesystem::path target = pathOf(finalPath);
-        folderPath = utf8Of(target.parent_path());
-        prefix = temporaryPrefix(utf8Of(target.filename()));
-    } catch (const std::filesystem::filesystem_error&) {
-        // Bytes that are not UTF-8 name no file where paths are UTF-16.
+    if (!error) {
+        error = namesOfTemporary(prefix);
+    }
+    if (error) {
         return;
     }
     // From here until the temporary file is gone, a signal that would end
@@ -111,14 +109,12 @@ AtomicFileWriter::AtomicFileWriter(std::string targetPath, FileSystem& fileSyste
     files.holdSignals();
     holdingSignals = true;
     try {
-        if (!lockFolder()) {
-            return;
-        }
-        if (lock != FileSystem::noHandle) {
+        error = lockFolder();
+        if (!error && lock != FileSystem::noHandle) {
             removeStale(prefix);
         }
-        if (!createTemporary(prefix)) {
-            return;
+        if (!error) {
+            error = createTemporary(prefix);
         }
     } catch (...) {
         // No destructor runs for a constructor that throws (memory running
@@ -127,16 +123,15 @@ AtomicFileWriter::AtomicFileWriter(std::string targetPath, FileSystem& fileSyste
         release();
         throw;
     }
-    if (exists) {
+    if (!error && exists) {
         // The replaced file keeps its owner where the user may set it (root
         // saving another user's file), and always its mode, so that a save
         // never widens who may read it. The owner goes first, as a change of
         // owner may clear set-id bits.
-        const std::error_code owner = files.setOwner(temp, existing);
-        if ((owner && owner != std::errc::operation_not_permitted) ||
-            files.setMode(temp, existing)) {
-            failed = true;
-        }
+        const std::error_code owner = files.setOwner(temp.handle(), existing);
+        error = owner && owner != std::errc::operation_not_permitted
+                    ? owner
+                    : files.setMode(temp.handle(), existing);
     }
 }
 
@@ -145,25 +140,89 @@ AtomicFileWriter::~AtomicFileWriter() {
     release();
 }
 
-bool AtomicFileWriter::lockFolder() {
+std::error_code AtomicFileWriter::checkTarget(FileSystem::Status& existing, bool& exists) {
+    exists = false;
+    if (const std::error_code missing = files.status(finalPath, existing)) {
+        // Only a name that is not there is a new file; any other error says
+        // nothing about what is there, so nothing may be replaced.
+        return isOneOf(missing, {std::errc::no_such_file_or_directory, std::errc::not_a_directory})
+                   ? std::error_code()
+                   : missing;
+    }
+    exists = true;
+    const bool isLink = existing.isLink;
+    {
+        // The open a truncating write makes, without the truncation: the
+        // system applies the same permission and link-protection rules, so
+        // that a file the user may not write is never replaced. A dangling
+        // link fails here. Nothing is written through the probe, so its
+        // close, on leaving this block, cannot lose data.
+        OpenFile probe(files);
+        if (const std::error_code refused = files.openForWriting(finalPath, probe.slot())) {
+            return refused;
+        }
+        if (const std::error_code unknown = files.status(probe.handle(), existing)) {
+            return unknown;
+        }
+    }
+    // Only a regular file is replaced; a device or a pipe would become a
+    // plain file.
+    if (!existing.isRegular) {
+        return std::make_error_code(std::errc::operation_not_supported);
+    }
+    if (isLink) {
+        // Written through the link. The file resolved must be the one the
+        // probe opened, or the link changed in between.
+        std::string resolved;
+        FileSystem::Status named;
+        if (const std::error_code unresolved = files.resolve(finalPath, resolved)) {
+            return unresolved;
+        }
+        if (const std::error_code unknown = files.status(resolved, named)) {
+            return unknown;
+        }
+        if (named.device != existing.device || named.node != existing.node) {
+            return std::make_error_code(std::errc::resource_unavailable_try_again);
+        }
+        finalPath = resolved;
+    }
+    return {};
+}
+
+std::error_code AtomicFileWriter::namesOfTemporary(std::string& prefix) {
+    try {
+        const std::filesystem::path target = pathOf(finalPath);
+        folderPath = utf8Of(target.parent_path());
+        prefix = temporaryPrefix(utf8Of(target.filename()));
+    } catch (const std::system_error& e) {
+        // Bytes that are not UTF-8 name no file where paths are UTF-16.
+        // libstdc++ throws a filesystem_error, MSVC's library the
+        // system_error it derives from.
+        return e.code();
+    }
+    return {};
+}
+
+std::error_code AtomicFileWriter::lockFolder() {
     const auto deadline = std::chrono::steady_clock::now() + files.lockWait();
     for (;;) {
-        const std::error_code error = files.lockFolder(folderPath, lock);
-        if (!error) {
-            return true;
+        const std::error_code refused = files.lockFolder(folderPath, lock);
+        if (!refused) {
+            return {};
         }
-        if (error != std::errc::resource_unavailable_try_again) {
-            lock = FileSystem::noHandle;
+        lock = FileSystem::noHandle;
+        if (refused != std::errc::resource_unavailable_try_again) {
             // A folder the user may not read (as a drop box), or a file
             // system with no locks: saved unlocked, as ever, but no stale
             // file can be told from a live one there.
-            return isOneOf(error, {std::errc::permission_denied, std::errc::no_lock_available,
-                                   std::errc::not_supported});
+            return isOneOf(refused, {std::errc::permission_denied, std::errc::no_lock_available,
+                                     std::errc::not_supported})
+                       ? std::error_code()
+                       : refused;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            lock = FileSystem::noHandle;
-            lockBusy = true;
-            return false;
+            folderBusy = true;
+            return refused;
         }
         std::this_thread::sleep_for(lockRetry);
     }
@@ -172,17 +231,17 @@ bool AtomicFileWriter::lockFolder() {
 // With the lock held, no other save is writing in the folder, so every
 // temporary file of this target is what a save that was killed left.
 void AtomicFileWriter::removeStale(const std::string& prefix) {
-    std::error_code error;
-    const std::filesystem::path folder = pathOf(folderPath.empty() ? "." : folderPath);
-    std::filesystem::directory_iterator entry(folder, error);
+    std::error_code unlisted;
+    std::filesystem::directory_iterator entry(pathOf(folderPath.empty() ? "." : folderPath),
+                                              unlisted);
     // A folder that cannot be listed keeps its debris; the save goes on.
-    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    for (; !unlisted && entry != std::filesystem::directory_iterator(); entry.increment(unlisted)) {
         try {
             const std::string name = utf8Of(entry->path().filename());
             if (isTemporaryOf(name, prefix)) {
                 static_cast<void>(files.remove(utf8Of(pathOf(folderPath) / pathOf(name))));
             }
-        } catch (const std::filesystem::filesystem_error&) {
+        } catch (const std::system_error&) {
             // A name with no UTF-8 form is no name of this program's.
         }
     }
@@ -199,68 +258,32 @@ void AtomicFileWriter::release() {
     }
 }
 
-bool AtomicFileWriter::checkTarget(FileSystem::Status& existing, bool& exists) {
-    const std::error_code error = files.status(finalPath, existing);
-    if (error) {
-        // Only a name that is not there is a new file; any other error says
-        // nothing about what is there, so nothing may be replaced.
-        exists = false;
-        return isOneOf(error, {std::errc::no_such_file_or_directory, std::errc::not_a_directory});
-    }
-    exists = true;
-    const bool isLink = existing.isLink;
-    // The open a truncating write makes, without the truncation: the system
-    // applies the same permission and link-protection rules, so that a file
-    // the user may not write is never replaced. A dangling link fails here.
-    FileSystem::Handle probe = FileSystem::noHandle;
-    if (files.openForWriting(finalPath, probe)) {
-        return false;
-    }
-    const std::error_code known = files.status(probe, existing);
-    // Nothing was written through the probe, so its close cannot lose data.
-    static_cast<void>(files.close(probe));
-    // Only a regular file is replaced; a device or a pipe would become a
-    // plain file.
-    if (known || !existing.isRegular) {
-        return false;
-    }
-    if (isLink) {
-        // Written through the link. The file resolved must be the one the
-        // probe opened, or the link changed in between.
-        std::string resolved;
-        FileSystem::Status named;
-        if (files.resolve(finalPath, resolved) || files.status(resolved, named) ||
-            named.device != existing.device || named.node != existing.node) {
-            return false;
-        }
-        finalPath = resolved;
-    }
-    return true;
-}
-
-bool AtomicFileWriter::createTemporary(const std::string& prefix) {
+std::error_code AtomicFileWriter::createTemporary(const std::string& prefix) {
     const std::filesystem::path folder = pathOf(folderPath);
+    std::error_code taken;
     for (int attempt = 0; attempt < creationAttempts; ++attempt) {
         tempPath = utf8Of(folder / pathOf(prefix + randomPart() + std::string(temporaryEnd)));
-        const std::error_code error = files.createNew(tempPath, temp);
-        if (!error) {
-            return true;
-        }
-        if (error != std::errc::file_exists) {
+        taken = files.createNew(tempPath, temp.slot());
+        if (taken != std::errc::file_exists) {
             break;
         }
     }
-    temp = FileSystem::noHandle;
-    tempPath.clear();
-    return false;
+    if (taken) {
+        tempPath.clear();
+    }
+    return taken;
 }
 
 void AtomicFileWriter::write(std::string_view bytes) {
-    if (!isOpen() || failed) {
+    if (!temp.isOpen() || error) {
         return;
     }
-    if (buffer.size() + bytes.size() > bufferSize && !flushBuffer()) {
-        return;
+    if (buffer.size() + bytes.size() > bufferSize) {
+        writeOut(buffer);
+        buffer.clear();
+        if (error) {
+            return;
+        }
     }
     if (bytes.size() < bufferSize) {
         buffer.append(bytes);
@@ -269,68 +292,69 @@ void AtomicFileWriter::write(std::string_view bytes) {
     }
 }
 
-bool AtomicFileWriter::flushBuffer() {
-    writeOut(buffer);
-    buffer.clear();
-    return !failed;
-}
-
 void AtomicFileWriter::writeOut(std::string_view bytes) {
-    while (!bytes.empty() && !failed) {
+    while (!bytes.empty() && !error) {
         std::size_t written = 0;
-        const std::error_code error = files.write(temp, bytes, written);
-        if (error == std::errc::interrupted) {
+        const std::error_code failed = files.write(temp.handle(), bytes, written);
+        if (failed == std::errc::interrupted) {
             continue;
         }
         // A write that makes no progress would never end.
-        failed = error || written == 0;
+        error = failed || written > 0 ? failed : std::make_error_code(std::errc::io_error);
         bytes.remove_prefix(std::min(written, bytes.size()));
     }
 }
 
-bool AtomicFileWriter::commit() {
-    if (!isOpen()) {
-        return false;
+std::error_code AtomicFileWriter::commit() {
+    if (!temp.isOpen()) {
+        return error;
     }
-    bool ok = !failed && flushBuffer() && !retryingInterrupts([&] { return files.sync(temp); });
+    writeOut(buffer);
+    buffer.clear();
+    if (!error) {
+        error = retryingInterrupts([&] { return files.sync(temp.handle()); });
+    }
     // A failure that shows only at close (as on some network file systems)
     // still means the content may not be there.
-    ok = !files.close(temp) && ok;
-    temp = FileSystem::noHandle;
-    if (!ok || files.rename(tempPath, finalPath)) {
+    const std::error_code closed = temp.close();
+    if (!error) {
+        error = closed;
+    }
+    if (!error) {
+        error = files.rename(tempPath, finalPath);
+    }
+    if (error) {
         discard();
-        return false;
+        return error;
     }
     tempPath.clear();
-    const bool synced = syncFolder();
+    const std::error_code unsynced = syncFolder();
     release();
-    return synced;
+    return unsynced;
 }
 
 // Makes the move itself survive a power cut.
-bool AtomicFileWriter::syncFolder() {
+std::error_code AtomicFileWriter::syncFolder() {
     // File systems that cannot sync a folder, or a folder the user may not
     // open, as PostgreSQL's durable_rename accepts them.
-    const auto cannotSyncFolders = [](const std::error_code& error) {
-        return isOneOf(error, {std::errc::invalid_argument, std::errc::not_supported,
-                               std::errc::bad_file_descriptor});
+    const auto cannotSyncFolders = [](const std::error_code& failure) {
+        return isOneOf(failure, {std::errc::invalid_argument, std::errc::not_supported,
+                                 std::errc::bad_file_descriptor});
     };
-    FileSystem::Handle folder = FileSystem::noHandle;
-    const std::error_code opened = files.openFolder(folderPath, folder);
-    if (opened) {
-        return cannotSyncFolders(opened) || opened == std::errc::permission_denied;
-    }
-    const std::error_code synced = retryingInterrupts([&] { return files.sync(folder); });
     // Only read from, so its close cannot lose anything.
-    static_cast<void>(files.close(folder));
-    return !synced || cannotSyncFolders(synced);
+    OpenFile folder(files);
+    if (const std::error_code opened = files.openFolder(folderPath, folder.slot())) {
+        return cannotSyncFolders(opened) || opened == std::errc::permission_denied
+                   ? std::error_code()
+                   : opened;
+    }
+    const std::error_code synced = retryingInterrupts([&] { return files.sync(folder.handle()); });
+    return cannotSyncFolders(synced) ? std::error_code() : synced;
 }
 
 void AtomicFileWriter::discard() {
-    if (isOpen()) {
-        static_cast<void>(files.close(temp));
-        temp = FileSystem::noHandle;
-    }
+    // Closed first: Windows does not remove an open file.
+    static_cast<void>(temp.close());
     if (!tempPath.empty()) {
         // Nothing more can be done if the removal fails; the save has
         // already failed.

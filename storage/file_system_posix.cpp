@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "storage/file_name_rule.h"
 #include "storage/file_system.h"
 #include "storage/signal_hold.h"
 
@@ -53,7 +54,7 @@ FileSystem::Status described(const struct stat& info) {
 class PosixFileSystem final : public FileSystem {
   public:
     bool isPlainFileName(std::string_view name) const override {
-        return name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+        return FileNameRule::posix().isPlainFileName(name);
     }
 
     std::error_code status(const std::string& path, Status& result) override {

@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "storage/file_name_rule.h"
 #include "storage/file_system.h"
+#include "storage/open_file.h"
 #include "storage/signal_hold.h"
 
 namespace verantis {
@@ -59,65 +61,6 @@ std::error_code checked(BOOL result) {
     return result != 0 ? std::error_code() : lastError();
 }
 
-// A part of a path that Windows takes for a device wherever it stands, with
-// or without an extension ("nul.txt", "com1."), in any case. Trailing dots
-// and spaces are dropped, as Windows drops them, and so are spaces before
-// the extension.
-bool isDeviceName(std::wstring_view part) {
-    const auto trimmed = [](std::wstring_view text) {
-        const std::size_t end = text.find_last_not_of(L". ");
-        return text.substr(0, end == std::wstring_view::npos ? 0 : end + 1);
-    };
-    std::wstring_view stem = trimmed(part);
-    stem = trimmed(stem.substr(0, stem.find(L'.')));
-    std::wstring upper(stem);
-    for (wchar_t& c : upper) {
-        if (c >= L'a' && c <= L'z') {
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-        }
-    }
-    if (upper == L"CON" || upper == L"PRN" || upper == L"AUX" || upper == L"NUL" ||
-        upper == L"CONIN$" || upper == L"CONOUT$") {
-        return true;
-    }
-    // COM0 to COM9 and LPT0 to LPT9, and with the superscripts 1, 2 and 3.
-    return upper.size() == 4 && (upper.starts_with(L"COM") || upper.starts_with(L"LPT")) &&
-           std::wstring_view(L"0123456789\u00B9\u00B2\u00B3").find(upper[3]) !=
-               std::wstring_view::npos;
-}
-
-// Whether `path` names only files and folders: no part of it a device, no
-// colon but a drive's ("C:"), so no alternate stream, and not in the device
-// namespaces (\\.\, \\?\ and \??\), which reach pipes and volumes.
-bool isFilePath(std::wstring_view path) {
-    const auto isSeparator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-    if (path.size() >= 3 && isSeparator(path[0]) &&
-        ((isSeparator(path[1]) && (path[2] == L'.' || path[2] == L'?')) ||
-         (path[1] == L'?' && path[2] == L'?')) &&
-        (path.size() == 3 || isSeparator(path[3]))) {
-        return false;
-    }
-    const bool drive =
-        path.size() >= 2 && path[1] == L':' &&
-        ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
-    const std::wstring_view rest = path.substr(drive ? 2 : 0);
-    if (rest.find_first_of(std::wstring_view(L":\0", 2)) != std::wstring_view::npos) {
-        return false;
-    }
-    std::size_t start = 0;
-    while (start <= rest.size()) {
-        std::size_t end = start;
-        while (end < rest.size() && !isSeparator(rest[end])) {
-            ++end;
-        }
-        if (isDeviceName(rest.substr(start, end - start))) {
-            return false;
-        }
-        start = end + 1;
-    }
-    return true;
-}
-
 // `text` in the other encoding, through `convert(text, size, buffer,
 // length)`, which returns the length converted, or 0 when `text` is not
 // valid in its encoding.
@@ -159,7 +102,7 @@ bool toUtf8(std::wstring_view text, std::string& result) {
 // device or a stream, is refused as a name no file has, so that it is never
 // loaded and never saved.
 std::error_code widened(const std::string& path, std::wstring& result) {
-    if (!fromUtf8(path, result) || !isFilePath(result)) {
+    if (!FileNameRule::windows().isFilePath(path) || !fromUtf8(path, result)) {
         result.clear();
         return std::make_error_code(std::errc::no_such_file_or_directory);
     }
@@ -244,28 +187,21 @@ std::error_code fullPathOf(const std::string& path, std::wstring& result) {
 }
 
 // The final path of the file at `path`, links followed.
-std::error_code finalPathAt(const std::string& path, std::wstring& result) {
-    FileSystem::Handle file = FileSystem::noHandle;
-    // Opened for its name only; a folder needs the backup flag to open.
-    if (const std::error_code error =
-            openFile(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, file)) {
+std::error_code finalPathAt(FileSystem& files, const std::string& path, std::wstring& result) {
+    // Opened for its name only, and closed through `files`; a folder needs
+    // the backup flag to open.
+    OpenFile file(files);
+    if (const std::error_code error = openFile(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+                                               FILE_FLAG_BACKUP_SEMANTICS, file.slot())) {
         return error;
     }
-    const std::error_code error = finalPathOf(native(file), result);
-    // Nothing was written through it.
-    static_cast<void>(::CloseHandle(native(file)));
-    return error;
+    return finalPathOf(native(file.handle()), result);
 }
 
 class WindowsFileSystem final : public FileSystem {
   public:
     bool isPlainFileName(std::string_view name) const override {
-        // A backslash names a folder, and a colon a drive or an alternate
-        // stream (Ann:x_data.txt), as a slash does; bytes that are not
-        // UTF-8 have no UTF-16 name.
-        std::wstring wide;
-        return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos &&
-               fromUtf8(name, wide);
+        return FileNameRule::windows().isPlainFileName(name);
     }
 
     std::error_code status(const std::string& path, Status& result) override {
@@ -273,23 +209,22 @@ class WindowsFileSystem final : public FileSystem {
         if (const std::error_code error = fullPathOf(path, full)) {
             return error;
         }
-        // The path itself: a link is opened, not the file it names.
-        Handle file = noHandle;
+        // The path itself: a link is opened, not the file it names. Nothing
+        // is written through it.
+        OpenFile file(*this);
         if (const std::error_code error =
                 openFile(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, file)) {
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, file.slot())) {
             return error;
         }
-        std::error_code error = status(file, result);
+        std::error_code error = status(file.handle(), result);
         if (!error && !result.isLink) {
             // Wine shows a POSIX symbolic link as the file it names, with no
             // reparse point; only its final name tells it from that file.
             std::wstring finalName;
-            error = finalPathOf(native(file), finalName);
+            error = finalPathOf(native(file.handle()), finalName);
             result.isLink = finalName != full;
         }
-        // Nothing was written through it.
-        static_cast<void>(::CloseHandle(native(file)));
         return error;
     }
 
@@ -313,7 +248,7 @@ class WindowsFileSystem final : public FileSystem {
 
     std::error_code resolve(const std::string& path, std::string& result) override {
         std::wstring finalName;
-        if (const std::error_code error = finalPathAt(path, finalName)) {
+        if (const std::error_code error = finalPathAt(*this, path, finalName)) {
             return error;
         }
         return toUtf8(finalName, result)

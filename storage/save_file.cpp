@@ -1,37 +1,28 @@
 #include "storage/save_file.h"
 
-#include <stdexcept>
-
 namespace verantis {
 
-bool saveFile(const std::function<std::string()>& path,
+bool saveFile(const std::optional<std::string>& path,
               const std::function<void(AtomicFileWriter&)>& content, const SaveMessages& messages,
               std::ostream& out, FileSystem& files) {
-    try {
-        const std::string target = path();
-        bool busy = false;
-        const bool saved = [&] {
-            if (target.empty()) {
-                return false;
-            }
-            AtomicFileWriter file(target, files);
-            if (!file.isOpen()) {
-                busy = file.foundFolderBusy();
-                return false;
-            }
-            content(file);
-            return file.commit();
-        }();
-        if (!saved) {
-            throw std::runtime_error(busy ? std::string(folderBusy)
-                                          : std::string(messages.failure));
+    bool busy = false;
+    const bool saved = [&] {
+        if (!path) {
+            return false;
         }
-        out << messages.saved << (messages.savedNamesFile ? target : std::string()) << std::endl;
-        return true;
-    } catch (const std::exception& e) {
-        out << messages.errorPrefix << e.what() << std::endl;
-        return false;
+        AtomicFileWriter file(*path, files);
+        // Writes nothing once the writer has failed.
+        content(file);
+        const bool committed = !file.commit();
+        busy = file.foundFolderBusy();
+        return committed;
+    }();
+    if (saved) {
+        out << messages.saved << (messages.savedNamesFile ? *path : std::string()) << std::endl;
+    } else {
+        out << messages.errorPrefix << (busy ? folderBusy : messages.failure) << std::endl;
     }
+    return saved;
 }
 
 }  // namespace verantis

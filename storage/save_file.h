@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -21,16 +22,17 @@ struct SaveMessages {
     std::string_view failure;
 };
 
-// The failure of a save that waited for another save in the same folder for
-// all of FileSystem::lockWait().
+// What a save reports after `errorPrefix` when it waited for another save in
+// the same folder for all of FileSystem::lockWait().
 inline constexpr std::string_view folderBusy = "Another save in the same folder has not finished";
 
-// Replaces the file at `path()` with what `content` writes, through the one
-// save protocol of AtomicFileWriter, and reports on `out`. The path is built
-// inside, so that running out of memory for it is reported like any other
-// failure; an empty path (a name that cannot be a file name) fails at once.
-// Never throws; returns whether the file was saved.
-bool saveFile(const std::function<std::string()>& path,
+// Replaces the file at `path` with what `content` writes, through the one
+// save protocol of AtomicFileWriter, and reports on `out`. No path (a name
+// that cannot be a file name) fails at once. A failure of the save is
+// reported, not thrown; only what no save expects (memory running out) is
+// thrown, for the caller to report after `errorPrefix` with its message, and
+// so is what `content` throws. Returns whether the file was saved.
+bool saveFile(const std::optional<std::string>& path,
               const std::function<void(AtomicFileWriter&)>& content, const SaveMessages& messages,
               std::ostream& out, FileSystem& files = FileSystem::platform());
 

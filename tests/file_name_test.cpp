@@ -1,6 +1,9 @@
-// Which typed names reach a file, on this platform: on Windows, device names
+// Which typed names reach a file: each platform's rule, checked on every
+// platform, and this platform's, through its saves. On Windows, device names
 // (with or without an extension), alternate streams and bytes that are not
 // UTF-8 never do; elsewhere they are ordinary file names.
+#include "storage/file_name_rule.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,6 +60,64 @@ const NameCase nameCases[] = {
     {"overlong UTF-8", "a\xC0\xAF", true, true},
     {"encoded surrogate", "a\xED\xA0\x80", true, true},
 };
+
+// Both rules, whatever the platform the test runs on: a user's name must be a
+// plain file name and its data file's path a file path; a conversation's
+// path only the latter.
+TEST(FileName, EachPlatformsRuleHoldsEverywhere) {
+    const FileNameRule posix = FileNameRule::posix();
+    const FileNameRule windows = FileNameRule::windows();
+    for (const NameCase& c : nameCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(posix.isPlainFileName(c.name));
+        EXPECT_TRUE(posix.isFilePath(c.name + "_data.txt"));
+        EXPECT_TRUE(posix.isFilePath(c.name + ".txt"));
+        EXPECT_EQ(windows.isPlainFileName(c.name) && windows.isFilePath(c.name + "_data.txt"),
+                  !c.userRefused);
+        EXPECT_EQ(windows.isFilePath(c.name + ".txt"), !c.conversationRefused);
+    }
+    const struct {
+        const char* what;
+        std::string text;
+        // As a name and as a path, by the POSIX rule and by Windows'.
+        bool posixName;
+        bool windowsName;
+        bool posixPath;
+        bool windowsPath;
+    } cases[] = {
+        {"empty", "", true, true, true, true},
+        {"a folder", "logs/today", false, false, true, true},
+        {"a Windows folder", "logs\\today", true, false, true, true},
+        {"a NUL byte", std::string("a\0b", 3), false, false, false, false},
+        {"a drive", "c:x", true, false, true, true},
+        {"a drive's root", "C:\\logs\\x.txt", true, false, true, true},
+        {"a drive and a stream", "C:\\x.txt:s", true, false, true, false},
+        {"a stream", "log:x", true, false, true, false},
+        {"a one-letter name before a colon is a drive", "a:x", true, false, true, true},
+        {"a drive letter that is not a letter", "1:x", true, false, true, false},
+        {"a device as a folder", "nul/log", false, false, true, false},
+        {"a device in a Windows folder", "logs\\aux.txt", true, false, true, false},
+        {"a port with a superscript", "logs/COM\xC2\xB3", false, false, true, false},
+        {"a device in a drive's folder", "C:\\x\\con.log", true, false, true, false},
+        {"a device namespace", "\\\\.\\pipe\\log", true, false, true, false},
+        {"a device namespace with slashes", "//?/pipe/log", false, false, true, false},
+        {"the NT namespace", "\\??\\pipe\\log", true, false, true, false},
+        {"a device namespace alone", "\\\\.", true, false, true, false},
+        {"a share", "\\\\server\\share\\x.txt", true, false, true, true},
+        {"dots as folders", "..\\.\\x", true, false, true, true},
+        {"not UTF-8 in a folder", "Zo\xEB/x", false, false, true, false},
+        {"past U+10FFFF", "a\xF4\x90\x80\x80", true, false, true, false},
+        {"the largest code point", "a\xF4\x8F\xBF\xBF", true, true, true, true},
+        {"a stray continuation byte", "a\x80", true, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(posix.isPlainFileName(c.text), c.posixName);
+        EXPECT_EQ(windows.isPlainFileName(c.text), c.windowsName);
+        EXPECT_EQ(posix.isFilePath(c.text), c.posixPath);
+        EXPECT_EQ(windows.isFilePath(c.text), c.windowsPath);
+    }
+}
 
 std::filesystem::path utf8Path(const std::string& name) {
     return {std::u8string(name.begin(), name.end())};
