@@ -209,5 +209,34 @@ TEST(Manual, NamesTheVersionOfTheProgram) {
         << heading;
 }
 
+// The newest entry of the changelog is this version's, and the release's
+// notes, as the release workflow extracts them, are that entry's text, whole.
+TEST(Changelog, NewestEntryIsTheVersionOfTheProgramAndGivesTheReleaseNotes) {
+    const std::string changelog = ScratchDir::read(VERANTIS_CHANGELOG);
+    std::size_t heading = changelog.find("\n## [");
+    if (heading != std::string::npos && changelog.compare(heading, 16, "\n## [Unreleased]") == 0) {
+        heading = changelog.find("\n## [", heading + 1);
+    }
+    ASSERT_NE(heading, std::string::npos) << "no version in the changelog";
+    const std::size_t headingEnd = changelog.find('\n', heading + 1);
+    const std::string newest = changelog.substr(heading + 1, headingEnd - heading - 1);
+    EXPECT_TRUE(newest.starts_with(std::string("## [") + VERANTIS_VERSION + "] - ")) << newest;
+
+    // The entry's text: up to the next heading, without the blank lines
+    // around it.
+    const std::size_t next = changelog.find("\n## ", headingEnd);
+    std::string entry = changelog.substr(
+        headingEnd, next == std::string::npos ? std::string::npos : next + 1 - headingEnd);
+    entry.erase(0, entry.find_first_not_of('\n'));
+    entry.erase(entry.find_last_not_of('\n') + 1);
+    ChildProcess::Options options;
+    options.command = {"bash", VERANTIS_RELEASE_NOTES, VERANTIS_VERSION, VERANTIS_CHANGELOG};
+    options.ignoreWrapper = true;
+    ChildProcess notes(options);
+    EXPECT_EQ(notes.finish(), 0);
+    EXPECT_FALSE(entry.empty());
+    EXPECT_EQ(notes.output(), entry + "\n");
+}
+
 }  // namespace
 }  // namespace verantis
