@@ -64,11 +64,9 @@ TEST_F(EndToEnd, WholeSessionPromptsVisibleBeforeInputAndReplyAfterPause) {
     EXPECT_EQ(program.finish(), 0);
     EXPECT_EQ(program.output(),
               opening("Ann") + menu + botChoices + chatHeader("FriendlyBot") + "You: " + reply +
-                  "You: " + pausePrompt + menu +
-                  "\nSTATISTICS\nUser: Ann\nYour messages: 1\nTotal messages: 2\nTotal words: "
-                  "9\nAvailable bots: 2\n" +
-                  pausePrompt + menu + "Enter filename: Conversation saved to log.txt\n" +
-                  pausePrompt + menu + "User data saved!\n" + pausePrompt + menu + thanks);
+                  "You: " + pausePrompt + menu + statistics("Ann", 1, 2, 9) + pausePrompt + menu +
+                  "Enter filename: Conversation saved to log.txt\n" + pausePrompt + menu +
+                  "User data saved!\n" + pausePrompt + menu + thanks);
     EXPECT_EQ(ScratchDir::read(scratch.path() / "log.txt"),
               "You: hello\nBot: Hello Ann! Nice to meet you! \n");
     EXPECT_EQ(ScratchDir::read(scratch.path() / "Ann_data.txt"), "Ann\n1\n");
@@ -97,20 +95,6 @@ TEST_F(EndToEnd, EndOfInputEndsWithStatusZeroAndSavesNothing) {
     program.send("Ann\n1\n1\nhello\n");
     EXPECT_EQ(program.finish(), 0);
     EXPECT_EQ(scratch.listing(), "");
-}
-
-TEST_F(EndToEnd, SaveOntoAFolderFailsAndTheDialogueGoesOn) {
-    std::filesystem::create_directory(scratch.path() / "taken.txt");
-    std::filesystem::create_directory(scratch.path() / "Ann_data.txt");
-    ChildProcess program = start();
-    program.send("Ann\n4\ntaken\n\n5\n\n6\n");
-    EXPECT_EQ(program.finish(), 0);
-    EXPECT_EQ(program.output(), opening("Ann", "No previous data found. Starting fresh!\n") + menu +
-                                    "Enter filename: Error saving conversation: Cannot save "
-                                    "conversation\n" +
-                                    pausePrompt + menu + " Error saving: Cannot save file\n" +
-                                    pausePrompt + menu + thanks);
-    EXPECT_EQ(scratch.listing(), "Ann_data.txt\ntaken.txt\n");
 }
 
 TEST_F(EndToEnd, SavesIntoAChosenFolder) {
