@@ -35,12 +35,11 @@ int answer(std::string_view text, std::ostream& out, std::ostream& err) {
     if (out << text << std::flush) {
         return 0;
     }
+    // A stream that fails without a system error (as a failing Windows
+    // console can) has no errno to name.
     const int error = errno;
-    err << "verantis: write error";
-    if (error != 0) {
-        err << ": " << std::generic_category().message(error);
-    }
-    err << std::endl;
+    err << "verantis: write error: "
+        << (error != 0 ? std::generic_category().message(error) : "no reason given") << std::endl;
     return 1;
 }
 

@@ -104,18 +104,21 @@ AtomicFileWriter::AtomicFileWriter(std::string targetPath, FileSystem& fileSyste
     if (error) {
         return;
     }
+    // The wait for the lock may still be ended by a signal: nothing of this
+    // save is on the disk yet, and the lock goes with the process.
+    error = lockFolder();
+    if (error) {
+        return;
+    }
     // From here until the temporary file is gone, a signal that would end
     // the program waits, so that the file never stays behind.
     files.holdSignals();
     holdingSignals = true;
     try {
-        error = lockFolder();
-        if (!error && lock != FileSystem::noHandle) {
+        if (lock != FileSystem::noHandle) {
             removeStale(prefix);
         }
-        if (!error) {
-            error = createTemporary(prefix);
-        }
+        error = createTemporary(prefix);
     } catch (...) {
         // No destructor runs for a constructor that throws (memory running
         // out): what it holds is given back here.

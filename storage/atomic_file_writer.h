@@ -59,9 +59,10 @@ namespace verantis {
 //   save, whether it completed, failed or was killed (then the next save of
 //   the target removes its file).
 // - SIGTERM, SIGHUP and SIGINT (on Windows the console's Ctrl-C, Ctrl-Break
-//   and close) wait while the save holds its lock, and then end the
-//   program, by the same signal: the target has its old or its new content
-//   and no temporary file stays.
+//   and close) wait from when the save has its lock until its temporary
+//   file is gone, and then end the program, by the same signal: the target
+//   has its old or its new content and no temporary file stays. While the
+//   save waits for the lock they act as ever.
 // - A caller that reads the target and writes what depends on it does so
 //   between the constructor and commit(), under the lock, so that no other
 //   save of the folder comes in between.

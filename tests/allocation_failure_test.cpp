@@ -129,7 +129,7 @@ TEST(AllocationFailure, EveryAllocationOfAnExchangeInTurn) {
         }
         const std::size_t error = output.find("Error: ");
         ASSERT_NE(error, std::string::npos) << output;
-        EXPECT_EQ(output.find("\nSTATISTICS\n", error) != std::string::npos, true) << output;
+        EXPECT_NE(output.find("\nSTATISTICS\n", error), std::string::npos) << output;
         EXPECT_EQ(output.compare(error, 22, "Error: std::bad_alloc\n"), 0) << output;
     }
     // Canary: the exchange reached well past its first allocations.

@@ -21,7 +21,6 @@ TEST(Response, FormatsPrefixAndTextUnchanged) {
     const std::unique_ptr<Response> text = std::make_unique<TextResponse>("Hi there!  ");
     const std::unique_ptr<Response> happy = std::make_unique<HappyResponse>("Yay ");
     EXPECT_EQ(text->format(), "Bot: Hi there!  ");
-    EXPECT_EQ(text->format(), "Bot: Hi there!  ");
     EXPECT_EQ(happy->format(), "Bot : Yay ");
     EXPECT_EQ(TextResponse("").format(), "Bot: ");
     EXPECT_EQ(HappyResponse("").format(), "Bot : ");

@@ -153,7 +153,7 @@ TEST(ChatHistory, CountsAMillionEntriesWithoutDeepRecursion) {
     }
     EXPECT_EQ(history.getMessageCount(), 1'000'000);
     EXPECT_EQ(history.getTotalWords(), 3'000'000);
-    EXPECT_EQ(ChatHistory<std::string>::countWords(history.getAllMessages(), 999'999), 3);
+    EXPECT_EQ(ChatHistory<std::string>::countWords(history.getAllMessages(), 0), 3'000'000);
 }
 
 }  // namespace

@@ -60,24 +60,43 @@ TEST(CommandLine, AnswersItsOptionsAndRefusesTheRestInGetoptsWords) {
     }
 }
 
-// A sink whose every write fails as a full disk does.
-class FullSink : public std::streambuf {
+// A sink whose every write fails: with `error` in errno, as a full disk does,
+// or leaving errno alone, as a failing console can.
+class FailingSink : public std::streambuf {
+  public:
+    explicit FailingSink(int failure) : error(failure) {}
+
   protected:
     int_type overflow(int_type) override {
-        errno = ENOSPC;
+        if (error != 0) {
+            errno = error;
+        }
         return traits_type::eof();
     }
+
+  private:
+    int error;
 };
 
 TEST(CommandLine, AFailedAnswerIsAWriteErrorWithStatusOne) {
-    for (const char* option : {"--help", "--version"}) {
-        SCOPED_TRACE(option);
-        FullSink sink;
-        std::ostream out(&sink);
-        std::ostringstream err;
-        EXPECT_EQ(answerCommandLine({option}, out, err), 1);
-        EXPECT_EQ(err.str(),
-                  "verantis: write error: " + std::generic_category().message(ENOSPC) + "\n");
+    const struct {
+        int error;
+        std::string reason;
+    } failures[] = {
+        {ENOSPC, std::generic_category().message(ENOSPC)},
+        // Whatever errno held before the answer is no reason for its failure.
+        {0, "no reason given"},
+    };
+    for (const auto& failure : failures) {
+        for (const char* option : {"--help", "--version"}) {
+            SCOPED_TRACE(std::string(option) + ", " + failure.reason);
+            FailingSink sink(failure.error);
+            std::ostream out(&sink);
+            std::ostringstream err;
+            errno = EBADF;
+            EXPECT_EQ(answerCommandLine({option}, out, err), 1);
+            EXPECT_EQ(err.str(), "verantis: write error: " + failure.reason + "\n");
+        }
     }
 }
 

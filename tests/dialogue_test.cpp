@@ -17,10 +17,6 @@ class Dialogue : public ::testing::Test {
     ScratchDir scratch;
 };
 
-const std::string statisticsAfterHello =
-    "\nSTATISTICS\nUser: Ann\nYour messages: 1\nTotal messages: 2\nTotal words: 9\n"
-    "Available bots: 2\n";
-
 TEST_F(Dialogue, StartAndExit) {
     EXPECT_EQ(runSession("Ann\n6\n"), opening("Ann") + menu + thanks);
     EXPECT_EQ(scratch.listing(), "");
@@ -39,27 +35,22 @@ TEST_F(Dialogue, SavedCountComesBackInTheNextRun) {
     EXPECT_EQ(ScratchDir::read("Ann Lee_data.txt"), "Ann Lee\n3\n");
     EXPECT_EQ(runSession("Ann Lee\n3\n\n6\n"),
               opening("Ann Lee", "Welcome back! Previous messages: 3\n") + menu +
-                  "\nSTATISTICS\nUser: Ann Lee\nYour messages: 3\nTotal messages: 0\n"
-                  "Total words: 0\nAvailable bots: 2\n" +
-                  pausePrompt + menu + thanks);
+                  statistics("Ann Lee", 3, 0, 0) + pausePrompt + menu + thanks);
 }
 
 TEST_F(Dialogue, MenuEntriesWithoutChat) {
     const std::string emptyHistory = "\nCHAT HISTORY:\n=================\n";
     EXPECT_EQ(runSession("Ann\n2\n\n3\n\n4\nnotes\n\n5\n\n6\n"),
               opening("Ann") + menu + emptyHistory + pausePrompt + menu +
-                  "\nSTATISTICS\nUser: Ann\nYour messages: 0\nTotal messages: 0\nTotal "
-                  "words: 0\nAvailable bots: 2\n" +
-                  pausePrompt + menu + "Enter filename: Conversation saved to notes.txt\n" +
-                  pausePrompt + menu + "User data saved!\n" + pausePrompt + menu + thanks);
+                  statistics("Ann", 0, 0, 0) + pausePrompt + menu +
+                  "Enter filename: Conversation saved to notes.txt\n" + pausePrompt + menu +
+                  "User data saved!\n" + pausePrompt + menu + thanks);
     EXPECT_EQ(ScratchDir::read("notes.txt"), "");
     EXPECT_EQ(ScratchDir::read("Ann_data.txt"), "Ann\n0\n");
 }
 
 const std::string invalidThenExit = "Invalid choice!\n" + pausePrompt + menu + thanks;
-const std::string statistics =
-    "\nSTATISTICS\nUser: Ann\nYour messages: 0\nTotal messages: 0\nTotal words: 0\n"
-    "Available bots: 2\n";
+const std::string emptyStatistics = statistics("Ann", 0, 0, 0);
 const std::string listing = "\nCHAT HISTORY:\n=================\n";
 
 TEST_F(Dialogue, MenuInputIsReadAsTheDialogueSays) {
@@ -79,8 +70,8 @@ TEST_F(Dialogue, MenuInputIsReadAsTheDialogueSays) {
         {"high bytes", "\xC3\xA9\n\n6\n", invalidThenExit},
         {"nul byte", std::string("\0\n\n6\n", 4), invalidThenExit},
         {"blank lines then number", "\n\n   \n\t6\n", thanks},
-        {"space then three", " 3\n\n6\n", statistics + pausePrompt + menu + thanks},
-        {"plus three", "+3\n\n6\n", statistics + pausePrompt + menu + thanks},
+        {"space then three", " 3\n\n6\n", emptyStatistics + pausePrompt + menu + thanks},
+        {"plus three", "+3\n\n6\n", emptyStatistics + pausePrompt + menu + thanks},
         {"two x satisfies pause", "2x\n6\n", listing + pausePrompt + menu + thanks},
         {"six trailing", "6abc\n", thanks},
         {"four space saves dot txt", "4 \n\n6\n",
@@ -134,7 +125,7 @@ TEST_F(Dialogue, HelloToFriendlyBotThenStatistics) {
     EXPECT_EQ(runSession("Ann\n1\n1\nhello\nquit\n\n3\n\n2\n\n6\n"),
               opening("Ann") + menu + botChoices + chatHeader("FriendlyBot") +
                   "You: Bot: Hello Ann! Nice to meet you! \nYou: " + pausePrompt + menu +
-                  statisticsAfterHello + pausePrompt + menu +
+                  statistics("Ann", 1, 2, 9) + pausePrompt + menu +
                   "\nCHAT HISTORY:\nYou: hello\nBot: Hello Ann! Nice to meet you! \n"
                   "=================\n" +
                   pausePrompt + menu + thanks);

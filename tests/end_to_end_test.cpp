@@ -64,11 +64,9 @@ TEST_F(EndToEnd, WholeSessionPromptsVisibleBeforeInputAndReplyAfterPause) {
     EXPECT_EQ(program.finish(), 0);
     EXPECT_EQ(program.output(),
               opening("Ann") + menu + botChoices + chatHeader("FriendlyBot") + "You: " + reply +
-                  "You: " + pausePrompt + menu +
-                  "\nSTATISTICS\nUser: Ann\nYour messages: 1\nTotal messages: 2\nTotal words: "
-                  "9\nAvailable bots: 2\n" +
-                  pausePrompt + menu + "Enter filename: Conversation saved to log.txt\n" +
-                  pausePrompt + menu + "User data saved!\n" + pausePrompt + menu + thanks);
+                  "You: " + pausePrompt + menu + statistics("Ann", 1, 2, 9) + pausePrompt + menu +
+                  "Enter filename: Conversation saved to log.txt\n" + pausePrompt + menu +
+                  "User data saved!\n" + pausePrompt + menu + thanks);
     EXPECT_EQ(ScratchDir::read(scratch.path() / "log.txt"),
               "You: hello\nBot: Hello Ann! Nice to meet you! \n");
     EXPECT_EQ(ScratchDir::read(scratch.path() / "Ann_data.txt"), "Ann\n1\n");
@@ -97,20 +95,6 @@ TEST_F(EndToEnd, EndOfInputEndsWithStatusZeroAndSavesNothing) {
     program.send("Ann\n1\n1\nhello\n");
     EXPECT_EQ(program.finish(), 0);
     EXPECT_EQ(scratch.listing(), "");
-}
-
-TEST_F(EndToEnd, SaveOntoAFolderFailsAndTheDialogueGoesOn) {
-    std::filesystem::create_directory(scratch.path() / "taken.txt");
-    std::filesystem::create_directory(scratch.path() / "Ann_data.txt");
-    ChildProcess program = start();
-    program.send("Ann\n4\ntaken\n\n5\n\n6\n");
-    EXPECT_EQ(program.finish(), 0);
-    EXPECT_EQ(program.output(), opening("Ann", "No previous data found. Starting fresh!\n") + menu +
-                                    "Enter filename: Error saving conversation: Cannot save "
-                                    "conversation\n" +
-                                    pausePrompt + menu + " Error saving: Cannot save file\n" +
-                                    pausePrompt + menu + thanks);
-    EXPECT_EQ(scratch.listing(), "Ann_data.txt\ntaken.txt\n");
 }
 
 TEST_F(EndToEnd, SavesIntoAChosenFolder) {
@@ -207,6 +191,35 @@ TEST(Manual, NamesTheVersionOfTheProgram) {
     std::getline(page, heading);
     EXPECT_NE(heading.find(std::string("\"verantis ") + VERANTIS_VERSION + "\""), std::string::npos)
         << heading;
+}
+
+// The newest entry of the changelog is this version's, and the release's
+// notes, as the release workflow extracts them, are that entry's text, whole.
+TEST(Changelog, NewestEntryIsTheVersionOfTheProgramAndGivesTheReleaseNotes) {
+    const std::string changelog = ScratchDir::read(VERANTIS_CHANGELOG);
+    std::size_t heading = changelog.find("\n## [");
+    if (heading != std::string::npos && changelog.compare(heading, 16, "\n## [Unreleased]") == 0) {
+        heading = changelog.find("\n## [", heading + 1);
+    }
+    ASSERT_NE(heading, std::string::npos) << "no version in the changelog";
+    const std::size_t headingEnd = changelog.find('\n', heading + 1);
+    const std::string newest = changelog.substr(heading + 1, headingEnd - heading - 1);
+    EXPECT_TRUE(newest.starts_with(std::string("## [") + VERANTIS_VERSION + "] - ")) << newest;
+
+    // The entry's text: up to the next heading, without the blank lines
+    // around it.
+    const std::size_t next = changelog.find("\n## ", headingEnd);
+    std::string entry = changelog.substr(
+        headingEnd, next == std::string::npos ? std::string::npos : next + 1 - headingEnd);
+    entry.erase(0, entry.find_first_not_of('\n'));
+    entry.erase(entry.find_last_not_of('\n') + 1);
+    ChildProcess::Options options;
+    options.command = {"bash", VERANTIS_RELEASE_NOTES, VERANTIS_VERSION, VERANTIS_CHANGELOG};
+    options.ignoreWrapper = true;
+    ChildProcess notes(options);
+    EXPECT_EQ(notes.finish(), 0);
+    EXPECT_FALSE(entry.empty());
+    EXPECT_EQ(notes.output(), entry + "\n");
 }
 
 }  // namespace

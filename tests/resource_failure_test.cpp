@@ -48,9 +48,7 @@ TEST_F(ResourceFailure, ReplyWorkerThatCannotStart) {
     EXPECT_EQ(output, opening("Ann") + menu + botChoices + chatHeader("FriendlyBot") +
                           "You: Error: <message>\n" + pausePrompt + menu +
                           "\nCHAT HISTORY:\nYou: hello\n=================\n" + pausePrompt + menu +
-                          "\nSTATISTICS\nUser: Ann\nYour messages: 0\nTotal messages: 1\nTotal "
-                          "words: 2\nAvailable bots: 2\n" +
-                          pausePrompt + menu + thanks);
+                          statistics("Ann", 0, 1, 2) + pausePrompt + menu + thanks);
 }
 
 TEST_F(ResourceFailure, LostStandardOutputEndsWithStatusOne) {

@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <limits>
 #include <sstream>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "records/chat_history.h"
 #include "tests/support/failing_file_system.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/skipped_rows.h"
 
 namespace verantis {
 namespace {
@@ -118,11 +118,12 @@ TEST(User, LoadReportsEachKindOfMissingOrFailingFile) {
         {"read interrupted", dataFile, {{"read", std::errc::interrupted}}, loaded},
         {"read whole", dataFile, {}, loaded},
     };
+    testing::SkippedRows skipped(std::size(cases));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir scratch;
         if (!c.prepare()) {
-            std::cout << "cannot be made here: " << c.what << "\n";
+            skipped.skip(c.what, "this platform or user cannot make it");
             continue;
         }
         testing::FailingFileSystem files(c.faults);
@@ -134,6 +135,7 @@ TEST(User, LoadReportsEachKindOfMissingOrFailingFile) {
         EXPECT_EQ(files.injected(), static_cast<int>(c.faults.size()));
         EXPECT_EQ(user.getMessageCount(), c.line == loaded ? 4 : 1);
     }
+    skipped.report();
 }
 
 // A data file that is there but could not be read, through an error or

@@ -16,6 +16,13 @@ std::string chatHeader(const std::string& botName) {
            std::string(30, '-') + "\n";
 }
 
+std::string statistics(const std::string& name, int yourMessages, int totalMessages,
+                       int totalWords) {
+    return "\nSTATISTICS\nUser: " + name + "\nYour messages: " + std::to_string(yourMessages) +
+           "\nTotal messages: " + std::to_string(totalMessages) +
+           "\nTotal words: " + std::to_string(totalWords) + "\nAvailable bots: 2\n";
+}
+
 std::string runSession(const std::string& input) {
     std::istringstream in(input);
     std::ostringstream out;

@@ -40,6 +40,10 @@ std::string opening(const std::string& name,
 
 std::string chatHeader(const std::string& botName);
 
+// The report of menu entry 3, for a run with both bots.
+std::string statistics(const std::string& name, int yourMessages, int totalMessages,
+                       int totalWords);
+
 // Runs a whole session in-process with no reply pause and returns its output.
 std::string runSession(const std::string& input);
 
