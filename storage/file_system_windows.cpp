@@ -371,17 +371,24 @@ class WindowsFileSystem final : public FileSystem {
         if (const std::error_code error = fullPathOf(path.empty() ? "." : path, full)) {
             return error;
         }
-        ::CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+        // Upper case as the file system compares names, so that two spellings
+        // of one folder share its lock.
+        const int size = static_cast<int>(full.size());
+        std::wstring upper(full.size(), L'\0');
+        if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full.data(), size, upper.data(),
+                            size, nullptr, nullptr, 0) != size) {
+            return lastError();
+        }
         // FNV-1a, as a name may hold no backslash and is short.
         std::uint64_t hash = 14695981039346656037ULL;
-        for (const wchar_t c : full) {
+        for (const wchar_t c : upper) {
             hash = (hash ^ static_cast<std::uint64_t>(c)) * 1099511628211ULL;
         }
-        wchar_t name[64];
-        ::wsprintfW(name, L"Local\\verantis-save-%08lx%08lx",
-                    static_cast<unsigned long>(hash >> 32),
-                    static_cast<unsigned long>(hash & 0xFFFFFFFFU));
-        const HANDLE lock = ::CreateSemaphoreW(nullptr, 1, 1, name);
+        std::wstring name = L"Local\\verantis-save-";
+        for (int shift = 60; shift >= 0; shift -= 4) {
+            name += L"0123456789abcdef"[(hash >> shift) & 0xFU];
+        }
+        const HANDLE lock = ::CreateSemaphoreW(nullptr, 1, 1, name.c_str());
         if (lock == nullptr) {
             return lastError();
         }
