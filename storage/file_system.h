@@ -80,7 +80,9 @@ class FileSystem {
     // without waiting: std::errc::resource_unavailable_try_again while
     // another save, in this process or another, holds it. It lasts until
     // unlockFolder or the end of the process, however it ends, and leaves no
-    // file behind. "" is the current folder.
+    // file behind. "" is the current folder. The one call that is two: the
+    // lock needs an object to lock (on POSIX the folder's descriptor, on
+    // Windows a named semaphore) and then the locking.
     virtual std::error_code lockFolder(const std::string& path, Handle& result) = 0;
     virtual void unlockFolder(Handle lock) = 0;
     // How long a save waits for the lock before it fails.
