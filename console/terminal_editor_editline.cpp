@@ -12,7 +12,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console/file_name_completion.h"
 #include "console/line_editor.h"
@@ -264,8 +263,9 @@ class EditlineEditor : public LineEditor {
     }
 
     // Tab. At the file name prompt it completes the name before the cursor
-    // as far as the matches agree; a Tab that adds nothing to several
-    // matches right after another Tab lists them. Elsewhere it does nothing.
+    // as far as the matches agree, and rings where several still match; a
+    // Tab that finds the line as the Tab before left it lists them.
+    // Elsewhere it does nothing.
     static unsigned char completeFileName(EditLine* line, int /*key*/) {
         EditlineEditor& self = editorOf(line);
         if (self.promptKind != PromptKind::FileName) {
@@ -274,20 +274,26 @@ class EditlineEditor : public LineEditor {
         const LineInfo* info = ::el_line(line);
         const std::string typed(info->buffer, info->cursor);
         const FileNameCompletion completion(typed);
-        const std::vector<std::string>& matches = completion.matches();
+        const std::size_t matches = completion.matches().size();
         const std::string completed = completion.completed();
-        unsigned char result = matches.size() == 1 ? CC_REFRESH : CC_REFRESH_BEEP;
+        const bool again = self.afterLastTab == stateOf(line);
+        // Nothing matches, or several do and the first Tab adds nothing.
+        unsigned char result = CC_ERROR;
         if (completed.size() > typed.size()) {
-            ::el_insertstr(line, completed.c_str() + typed.size());
-        } else if (matches.size() > 1 && self.afterLastTab == stateOf(line)) {
+            if (::el_insertstr(line, completed.c_str() + typed.size()) != 0) {
+                return CC_ERROR;  // the line can hold no more
+            }
+            result = matches == 1 ? CC_REFRESH : CC_REFRESH_BEEP;
+        } else if (matches == 1) {
+            result = CC_NORM;
+        } else if (matches > 1 && again) {
+            // Below the line, which is drawn again after the list.
             int width = 0;
             ::el_get(line, EL_GETTC, "co", &width);
             std::fputs("\n", stdout);
             std::fputs(completion.listing(static_cast<std::size_t>(width)).c_str(), stdout);
             std::fflush(stdout);
             result = CC_REDISPLAY;
-        } else if (matches.size() != 1) {
-            result = CC_ERROR;
         }
         self.afterLastTab = stateOf(line);
         return result;
@@ -364,7 +370,7 @@ class EditlineEditor : public LineEditor {
     Recall chatLines{100};
     Recall fileNames{20};
     Recall none{0};
-    // The line as the last Tab of this line left it, if it was.
+    // The line being read as the last Tab left it; empty before its first.
     std::optional<LineState> afterLastTab;
     bool ended = false;
 };
