@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -271,12 +272,23 @@ class EditlineEditor : public LineEditor {
         if (self.promptKind != PromptKind::FileName) {
             return CC_ERROR;
         }
+        // No exception may pass through libedit's C: memory that runs out
+        // while the names are read only rings.
+        try {
+            return self.complete(line);
+        } catch (const std::exception&) {
+            return CC_ERROR;
+        }
+    }
+
+    // Tab at the file name prompt.
+    unsigned char complete(EditLine* line) {
         const LineInfo* info = ::el_line(line);
         const std::string typed(info->buffer, info->cursor);
         const FileNameCompletion completion(typed);
         const std::size_t matches = completion.matches().size();
         const std::string completed = completion.completed();
-        const bool again = self.afterLastTab == stateOf(line);
+        const bool again = afterLastTab == stateOf(line);
         // Nothing matches, or several do and the first Tab adds nothing.
         unsigned char result = CC_ERROR;
         if (completed.size() > typed.size()) {
@@ -295,7 +307,7 @@ class EditlineEditor : public LineEditor {
             std::fflush(stdout);
             result = CC_REDISPLAY;
         }
-        self.afterLastTab = stateOf(line);
+        afterLastTab = stateOf(line);
         return result;
     }
 
