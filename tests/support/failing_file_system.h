@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <system_error>
@@ -27,7 +28,15 @@ class FailingFileSystem : public FileSystem {
         int times = 1;
     };
 
-    explicit FailingFileSystem(std::vector<Fault> planned = {});
+    // What a status call reports changed, as when another process switches
+    // a link or a file between two calls.
+    struct Change {
+        std::string call;
+        int occurrence = 1;
+        std::function<void(Status&)> apply;
+    };
+
+    explicit FailingFileSystem(std::vector<Fault> planned = {}, std::vector<Change> changes = {});
 
     // Every call made, in order.
     const std::vector<std::string>& calls() const { return made; }
@@ -61,10 +70,13 @@ class FailingFileSystem : public FileSystem {
         return error ? error : realCall();
     }
     std::error_code opening(const std::string& role, Handle& result, std::error_code error);
+    // Applies the planned changes to what the latest `call` reported.
+    void change(const std::string& call, Status& result);
     std::string roleOf(Handle file) const;
 
     FileSystem& real = FileSystem::platform();
     std::vector<Fault> faults;
+    std::vector<Change> statusChanges;
     std::vector<std::string> made;
     std::map<std::string, int> occurrences;
     std::map<Handle, std::string> roles;
