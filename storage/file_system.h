@@ -44,6 +44,10 @@ class FileSystem {
     // naming another folder, a drive or a stream on this platform.
     virtual bool isPlainFileName(std::string_view name) const = 0;
 
+    // What ends each line of a text file on this platform: CRLF on Windows,
+    // LF elsewhere. Saved text is formatted with it and written as bytes.
+    virtual std::string_view textLineEnd() const = 0;
+
     // The path itself: a symbolic link is described, not followed.
     virtual std::error_code status(const std::string& path, Status& result) = 0;
     virtual std::error_code status(Handle file, Status& result) = 0;

@@ -1,6 +1,7 @@
 // The file calls on Windows, on file HANDLEs, with the Win32 errors translated
-// to generic codes. Files are binary, so that they hold the same bytes as on
-// any other platform.
+// to generic codes. Files are binary: saved text comes already formatted with
+// the line end of Windows' text mode (textLineEnd), and holds exactly the
+// bytes written.
 #include <windows.h>
 
 #include <algorithm>
@@ -202,6 +203,8 @@ class WindowsFileSystem final : public FileSystem {
     bool isPlainFileName(std::string_view name) const override {
         return FileNameRule::windows().isPlainFileName(name);
     }
+
+    std::string_view textLineEnd() const override { return "\r\n"; }
 
     std::error_code status(const std::string& path, Status& result) override {
         std::wstring full;

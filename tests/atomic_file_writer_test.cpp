@@ -15,12 +15,14 @@
 #include "records/user.h"
 #include "tests/support/failing_file_system.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/text_mode.h"
 
 namespace verantis {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::FailingFileSystem;
+using testing::inTextMode;
 using testing::ScratchDir;
 using Fault = FailingFileSystem::Fault;
 using Change = FailingFileSystem::Change;
@@ -33,7 +35,7 @@ constexpr bool onWindows = false;
 #endif
 
 const std::string earlier = "Ann\n41\n";
-const std::string replaced = "Ann\n3\n";
+const std::string replaced = inTextMode("Ann\n3\n");
 const std::string savedLine = "User data saved!\n";
 const std::string errorLine = " Error saving: Cannot save file\n";
 
@@ -310,8 +312,40 @@ TEST(SaveProtocol, ConversationReportsItsOwnLines) {
         history.saveToFile("log", out, fails ? failing : files);
         EXPECT_EQ(out.str(), fails ? "Error saving conversation: Cannot save conversation\n"
                                    : "Conversation saved to log.txt\n");
-        EXPECT_EQ(ScratchDir::read("log.txt"), fails ? "You: earlier\n" : "You: hi\n");
+        EXPECT_EQ(ScratchDir::read("log.txt"), fails ? "You: earlier\n" : inTextMode("You: hi\n"));
         EXPECT_EQ(scratch.listing(), "log.txt\n");
+    }
+}
+
+// Both saves end each line as the file system says its text files do, and a
+// data file loads with either line end, so that each platform's build reads
+// the other's.
+TEST(SaveProtocol, SavedTextEndsEachLineWithTheLineEndItIsGiven) {
+    EXPECT_EQ(FileSystem::platform().textLineEnd(), onWindows ? "\r\n" : "\n");
+    for (const std::string lineEnd : {"\n", "\r\n"}) {
+        SCOPED_TRACE(lineEnd == "\n" ? "LF" : "CRLF");
+        ScratchDir scratch;
+        FailingFileSystem files;
+        files.endLinesWith(lineEnd);
+        User user("Ann Lee", files);
+        for (int i = 0; i < 3; ++i) {
+            user.incrementMessages();
+        }
+        ChatHistory<std::string> history;
+        history.addMessage("You: hi");
+        history.addMessage("Bot: Hello Ann Lee! ");
+        std::ostringstream out;
+        user.saveUserData(out);
+        history.saveToFile("log", out, files);
+        EXPECT_EQ(out.str(), "User data saved!\nConversation saved to log.txt\n");
+        EXPECT_EQ(ScratchDir::read("Ann Lee_data.txt"), "Ann Lee" + lineEnd + "3" + lineEnd);
+        EXPECT_EQ(ScratchDir::read("log.txt"),
+                  "You: hi" + lineEnd + "Bot: Hello Ann Lee! " + lineEnd);
+
+        User again("Ann Lee");
+        std::ostringstream loaded;
+        again.loadUserData(loaded);
+        EXPECT_EQ(loaded.str(), "Welcome back! Previous messages: 3\n");
     }
 }
 
@@ -324,7 +358,7 @@ TEST(SaveProtocol, SaveLargerThanTheBuffer) {
         std::string entry = "You: " + std::to_string(i) + " ";
         entry.append(i % 7 == 0 ? 3 * AtomicFileWriter::bufferSize / 2 : i % 5000,
                      static_cast<char>('a' + i % 26));
-        expected += entry + "\n";
+        expected += inTextMode(entry + "\n");
         history.addMessage(std::move(entry));
     }
     FailingFileSystem files;

@@ -43,6 +43,10 @@ bool FailingFileSystem::isPlainFileName(std::string_view name) const {
     return real.isPlainFileName(name);
 }
 
+std::string_view FailingFileSystem::textLineEnd() const {
+    return textLineEndUsed ? std::string_view(*textLineEndUsed) : real.textLineEnd();
+}
+
 std::error_code FailingFileSystem::status(const std::string& path, Status& result) {
     return unlessFailing("status", [&] {
         const std::error_code error = real.status(path, result);

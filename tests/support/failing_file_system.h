@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -38,12 +39,16 @@ class FailingFileSystem : public FileSystem {
 
     explicit FailingFileSystem(std::vector<Fault> planned = {}, std::vector<Change> changes = {});
 
+    // Text is formatted with `lineEnd` instead of the platform's line end.
+    void endLinesWith(std::string lineEnd) { textLineEndUsed = std::move(lineEnd); }
+
     // Every call made, in order.
     const std::vector<std::string>& calls() const { return made; }
     // How many calls were made to fail.
     int injected() const { return failures; }
 
     bool isPlainFileName(std::string_view name) const override;
+    std::string_view textLineEnd() const override;
     std::error_code status(const std::string& path, Status& result) override;
     std::error_code status(Handle file, Status& result) override;
     std::error_code resolve(const std::string& path, std::string& result) override;
@@ -77,6 +82,7 @@ class FailingFileSystem : public FileSystem {
     FileSystem& real = FileSystem::platform();
     std::vector<Fault> faults;
     std::vector<Change> statusChanges;
+    std::optional<std::string> textLineEndUsed;
     std::vector<std::string> made;
     std::map<std::string, int> occurrences;
     std::map<Handle, std::string> roles;
