@@ -243,6 +243,7 @@ class WindowsFileSystem final : public FileSystem {
         // link gives the path itself.
         result.isLink = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         result.isRegular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        result.isReadOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
         result.device = info.dwVolumeSerialNumber;
         result.node = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
         return {};
@@ -259,21 +260,7 @@ class WindowsFileSystem final : public FileSystem {
     }
 
     std::error_code openForWriting(const std::string& path, Handle& result) override {
-        if (const std::error_code error =
-                openFile(path, GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, result)) {
-            return error;
-        }
-        // Windows refuses to write a read-only file, but wine running as root
-        // lets it open, so the attribute of the file opened (a link's
-        // target) is checked as well.
-        BY_HANDLE_FILE_INFORMATION info{};
-        if (::GetFileInformationByHandle(native(result), &info) != 0 &&
-            (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-            static_cast<void>(::CloseHandle(native(result)));
-            result = noHandle;
-            return std::make_error_code(std::errc::permission_denied);
-        }
-        return {};
+        return openFile(path, GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, result);
     }
 
     std::error_code openForReading(const std::string& path, Handle& result) override {

@@ -298,6 +298,19 @@ TEST(SaveProtocol, LinkSwitchedToAnotherFileIsRefused) {
     }
 }
 
+// A file marked read-only is not replaced even where the system opens it for
+// writing, as wine running as root does. The mark is read from the file the
+// probe opened, which for a link is the file it names.
+TEST(SaveProtocol, FileMarkedReadOnlyIsNotReplaced) {
+    ScratchDir scratch;
+    ScratchDir::write("Ann_data.txt", earlier);
+    FailingFileSystem files(
+        {}, {{"status of probe", 1, [](FileSystem::Status& status) { status.isReadOnly = true; }}});
+    EXPECT_EQ(saveAnn(files), errorLine);
+    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), earlier);
+    EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
+}
+
 // The conversation goes through the same protocol, with its own lines.
 TEST(SaveProtocol, ConversationReportsItsOwnLines) {
     ScratchDir scratch;
