@@ -95,7 +95,8 @@ void User::readData(std::istream& in) {
 }
 
 std::string User::formattedData() const {
-    return name + "\n" + std::to_string(messageCount) + "\n";
+    const std::string lineEnd(files.textLineEnd());
+    return name + lineEnd + std::to_string(messageCount) + lineEnd;
 }
 
 void User::loadUserData(std::ostream& out) {

@@ -15,6 +15,7 @@
 #include "records/chat_history.h"
 #include "records/user.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/text_mode.h"
 
 namespace verantis {
 namespace {
@@ -154,7 +155,8 @@ TEST(FileName, UserNamesReachAFileOnlyWhereThePlatformAllows) {
         } else {
             EXPECT_EQ(out.str(), "User data saved!\nWelcome back! Previous messages: 1\n");
             EXPECT_EQ(listing(), c.name + "_data.txt\n");
-            EXPECT_EQ(ScratchDir::read(utf8Path(c.name + "_data.txt")), c.name + "\n1\n");
+            EXPECT_EQ(ScratchDir::read(utf8Path(c.name + "_data.txt")),
+                      testing::inTextMode(c.name + "\n1\n"));
         }
     }
 }
@@ -173,7 +175,8 @@ TEST(FileName, ConversationNamesReachAFileOnlyWhereThePlatformAllows) {
         } else {
             EXPECT_EQ(out.str(), "Conversation saved to " + c.name + ".txt\n");
             EXPECT_EQ(listing(), c.name + ".txt\n");
-            EXPECT_EQ(ScratchDir::read(utf8Path(c.name + ".txt")), "You: hi\n");
+            EXPECT_EQ(ScratchDir::read(utf8Path(c.name + ".txt")),
+                      testing::inTextMode("You: hi\n"));
         }
     }
 }
@@ -189,7 +192,8 @@ TEST(FileName, ConversationGoesIntoAFolderWithAUtf8Name) {
     std::ostringstream out;
     history.saveToFile(folder + "/Zo\xC3\xAB", out);
     EXPECT_EQ(out.str(), "Conversation saved to " + folder + "/Zo\xC3\xAB.txt\n");
-    EXPECT_EQ(ScratchDir::read(utf8Path(folder + "/Zo\xC3\xAB.txt")), "You: hi\n");
+    EXPECT_EQ(ScratchDir::read(utf8Path(folder + "/Zo\xC3\xAB.txt")),
+              testing::inTextMode("You: hi\n"));
     EXPECT_EQ(listing(), folder + "\n");
 }
 

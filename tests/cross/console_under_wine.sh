@@ -75,7 +75,7 @@ wait_for "User data saved!"
 keys Enter 6 Enter
 wait_for "exit status 0"
 files=(*_data.txt)
-if [ ${#files[@]} -ne 1 ] || ! cmp -s "${files[0]}" <(printf '\xc3\xabo\x61\n0\n'); then
+if [ ${#files[@]} -ne 1 ] || ! cmp -s "${files[0]}" <(printf '\xc3\xabo\x61\r\n0\r\n'); then
     echo "FAIL: the data file does not hold the name's UTF-8 bytes:"
     for file in "${files[@]}"; do od -c "$file"; done
     exit 1
