@@ -15,6 +15,7 @@
 #include "records/user.h"
 #include "tests/support/failing_file_system.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/test_platform.h"
 #include "tests/support/text_mode.h"
 
 namespace verantis {
@@ -28,11 +29,7 @@ using Fault = FailingFileSystem::Fault;
 using Change = FailingFileSystem::Change;
 using Calls = std::vector<std::string>;
 
-#ifdef _WIN32
-constexpr bool onWindows = true;
-#else
-constexpr bool onWindows = false;
-#endif
+using testing::onWindows;
 
 const std::string earlier = "Ann\n41\n";
 const std::string replaced = inTextMode("Ann\n3\n");
@@ -54,7 +51,7 @@ std::string saveAnn(FileSystem& files) {
 // call that syncs a folder: opening one fails there with "not supported",
 // which the save accepts.
 const Calls folderSync =
-    onWindows ? Calls{"open folder"} : Calls{"open folder", "sync folder", "close folder"};
+    onWindows() ? Calls{"open folder"} : Calls{"open folder", "sync folder", "close folder"};
 
 Calls followedByFolderSync(Calls calls) {
     calls.insert(calls.end(), folderSync.begin(), folderSync.end());
@@ -207,7 +204,7 @@ TEST(SaveProtocol, EachErrorHasItsDecidedOutcome) {
 
 // The rule for each error of the folder's sync, which only POSIX makes.
 TEST(SaveProtocol, EachFolderSyncErrorHasItsDecidedOutcome) {
-    if (onWindows) {
+    if (onWindows()) {
         GTEST_SKIP() << "Windows has no call that syncs a folder: a save opens none";
     }
     using E = std::errc;
@@ -334,7 +331,7 @@ TEST(SaveProtocol, ConversationReportsItsOwnLines) {
 // data file loads with either line end, so that each platform's build reads
 // the other's.
 TEST(SaveProtocol, SavedTextEndsEachLineWithTheLineEndItIsGiven) {
-    EXPECT_EQ(FileSystem::platform().textLineEnd(), onWindows ? "\r\n" : "\n");
+    EXPECT_EQ(FileSystem::platform().textLineEnd(), onWindows() ? "\r\n" : "\n");
     for (const std::string lineEnd : {"\n", "\r\n"}) {
         SCOPED_TRACE(lineEnd == "\n" ? "LF" : "CRLF");
         ScratchDir scratch;

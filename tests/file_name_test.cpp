@@ -15,6 +15,7 @@
 #include "records/chat_history.h"
 #include "records/user.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/test_platform.h"
 #include "tests/support/text_mode.h"
 
 namespace verantis {
@@ -22,11 +23,7 @@ namespace {
 
 using testing::ScratchDir;
 
-#ifdef _WIN32
-constexpr bool onWindows = true;
-#else
-constexpr bool onWindows = false;
-#endif
+using testing::onWindows;
 
 struct NameCase {
     const char* what;
@@ -148,7 +145,7 @@ TEST(FileName, UserNamesReachAFileOnlyWhereThePlatformAllows) {
         std::ostringstream out;
         user.saveUserData(out);
         user.loadUserData(out);
-        if (onWindows && c.userRefused) {
+        if (onWindows() && c.userRefused) {
             EXPECT_EQ(out.str(),
                       " Error saving: Cannot save file\nNo previous data found. Starting fresh!\n");
             EXPECT_EQ(listing(), "");
@@ -169,7 +166,7 @@ TEST(FileName, ConversationNamesReachAFileOnlyWhereThePlatformAllows) {
         ScratchDir scratch;
         std::ostringstream out;
         history.saveToFile(c.name, out);
-        if (onWindows && c.conversationRefused) {
+        if (onWindows() && c.conversationRefused) {
             EXPECT_EQ(out.str(), "Error saving conversation: Cannot save conversation\n");
             EXPECT_EQ(listing(), "");
         } else {
@@ -201,7 +198,7 @@ TEST(FileName, ConversationGoesIntoAFolderWithAUtf8Name) {
 // existing file and the device namespace keep the save away; the existing
 // file is not replaced.
 TEST(FileName, DeviceFoldersStreamsAndNamespacesAreNeverUsed) {
-    if (!onWindows) {
+    if (!onWindows()) {
         GTEST_SKIP() << "device names and streams are Windows's";
     }
     ScratchDir scratch;

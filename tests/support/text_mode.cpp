@@ -1,13 +1,11 @@
 #include "tests/support/text_mode.h"
 
+#include "tests/support/test_platform.h"
+
 namespace verantis::testing {
 
 std::string inTextMode(std::string_view lines) {
-#ifdef _WIN32
-    constexpr std::string_view lineEnd = "\r\n";
-#else
-    constexpr std::string_view lineEnd = "\n";
-#endif
+    const std::string_view lineEnd = onWindows() ? "\r\n" : "\n";
     std::string text;
     for (const char c : lines) {
         if (c == '\n') {
