@@ -4,17 +4,23 @@
 
 namespace verantis {
 
-ConsoleOutput::ConsoleOutput() : buffer(openConsoleBuffer()) {
+ConsoleOutput::ConsoleOutput()
+    : output(std::cout, openConsoleBuffer(Stream::Output)),
+      error(std::cerr, openConsoleBuffer(Stream::Error)) {}
+
+ConsoleOutput::Redirection::Redirection(std::ostream& redirected,
+                                        std::unique_ptr<std::streambuf> console)
+    : stream(redirected), buffer(std::move(console)) {
     if (buffer) {
-        std::cout.flush();
-        previous = std::cout.rdbuf(buffer.get());
+        stream.flush();
+        previous = stream.rdbuf(buffer.get());
     }
 }
 
-ConsoleOutput::~ConsoleOutput() {
+ConsoleOutput::Redirection::~Redirection() {
     if (buffer) {
-        std::cout.flush();
-        std::cout.rdbuf(previous);
+        stream.flush();
+        stream.rdbuf(previous);
     }
 }
 

@@ -3,7 +3,7 @@
 
 namespace verantis {
 
-std::unique_ptr<std::streambuf> ConsoleOutput::openConsoleBuffer() {
+std::unique_ptr<std::streambuf> ConsoleOutput::openConsoleBuffer(Stream /*stream*/) {
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
-// Standard output at a Windows console: the C runtime's console writes
-// convert from the ANSI code page on some runtimes, whatever the console's
-// output code page, so the UTF-8 is converted here and written as UTF-16.
+// Standard output and standard error at a Windows console: the C runtime's
+// console writes convert from the ANSI code page on some runtimes, whatever
+// the console's output code page, so the UTF-8 is converted here and written
+// as UTF-16.
 #include <windows.h>
 
 #include <array>
@@ -104,8 +105,8 @@ class ConsoleBuffer : public std::streambuf {
 
 }  // namespace
 
-std::unique_ptr<std::streambuf> ConsoleOutput::openConsoleBuffer() {
-    HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+std::unique_ptr<std::streambuf> ConsoleOutput::openConsoleBuffer(Stream stream) {
+    HANDLE output = ::GetStdHandle(stream == Stream::Error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     // Only a console handle has a console mode; pipes and files get the
     // program's bytes unchanged.

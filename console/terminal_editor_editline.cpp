@@ -10,10 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 
+#include "console/file_name_completion.h"
 #include "console/line_editor.h"
+#include "console/shell_word.h"
 
 namespace verantis {
 
@@ -78,26 +81,33 @@ bool chooseEditingLocale() {
     return false;
 }
 
+// The earlier lines that Up, Down and Ctrl-R recall at one kind of prompt. A
+// capacity of 0 keeps nothing, for the prompts that recall nothing.
 class Recall {
   public:
-    explicit Recall(int size) : list(::history_init()) {
-        ::history(list, &event, H_SETSIZE, size);
-        ::history(list, &event, H_SETUNIQUE, 1);  // not the previous line again
+    explicit Recall(int capacity) : keepsLines(capacity > 0), list(::history_init()) {
+        if (keepsLines) {
+            ::history(list, &event, H_SETSIZE, capacity);
+            ::history(list, &event, H_SETUNIQUE, 1);  // not the previous line again
+        }
     }
     ~Recall() { ::history_end(list); }
 
     Recall(const Recall&) = delete;
     Recall& operator=(const Recall&) = delete;
 
+    // Makes this the list that `editor` recalls from.
+    void useIn(EditLine* editor) { ::el_set(editor, EL_HIST, ::history, list); }
+
     void add(const std::string& line) {
-        if (!line.empty()) {
+        if (keepsLines && !line.empty()) {
             ::history(list, &event, H_ENTER, line.c_str());
         }
     }
 
-    History* list;
-
   private:
+    bool keepsLines;
+    History* list;
     HistEvent event{};
 };
 
@@ -133,8 +143,10 @@ class EditlineEditor : public LineEditor {
             return std::nullopt;
         }
         prompt = text;
+        promptKind = kind;
+        afterLastTab.reset();
         Recall& recall = recallFor(kind);
-        ::el_set(editor, EL_HIST, ::history, recall.list);
+        recall.useIn(editor);
         int count = 0;
         const char* typed = ::el_gets(editor, &count);
         if (typed == nullptr || count <= 0) {
@@ -149,18 +161,25 @@ class EditlineEditor : public LineEditor {
         if (!line.empty() && line.back() == '\n') {
             line.pop_back();
         }
-        if (&recall != &noRecall) {
-            recall.add(line);
-        }
+        recall.add(line);
         return line;
     }
 
   private:
-    static const char* promptOf(EditLine* line) {
+    // The line as it stands, with the cursor's place in it.
+    struct LineState {
+        std::string text;
+        std::size_t cursor = 0;
+        bool operator==(const LineState&) const = default;
+    };
+
+    static EditlineEditor& editorOf(EditLine* line) {
         void* self = nullptr;
         ::el_get(line, EL_CLIENTDATA, &self);
-        return static_cast<EditlineEditor*>(self)->prompt.c_str();
+        return *static_cast<EditlineEditor*>(self);
     }
+
+    static const char* promptOf(EditLine* line) { return editorOf(line).prompt.c_str(); }
 
     // Keys of the program's own. An escape sequence is read whole and mapped
     // to what the key does, so a key the program does not know (Insert,
@@ -178,6 +197,14 @@ class EditlineEditor : public LineEditor {
              L"End of input at an empty line, else delete the next character",
              &deleteOrEnd,
              {L"^D", nullptr}},
+            {L"verantis-delete-shell-word",
+             L"Delete back to the white space before the cursor, as the shells do",
+             &deleteShellWord,
+             {L"^W", nullptr}},
+            {L"verantis-complete-file-name",
+             L"At the file name prompt, complete a file or folder name",
+             &completeFileName,
+             {L"^I", nullptr}},
             {L"verantis-escape-sequence",
              L"Read an escape sequence whole and do what its key does",
              &escapeSequence,
@@ -192,10 +219,9 @@ class EditlineEditor : public LineEditor {
             }
         }
         const char* const bindings[][2] = {
-            {"^A", "ed-move-to-beg"},      {"^E", "ed-move-to-end"},
-            {"^K", "ed-kill-line"},        {"^U", "vi-kill-line-prev"},
-            {"^W", "ed-delete-prev-word"}, {"\033b", "ed-prev-word"},
-            {"\033f", "em-next-word"},     {"\033d", "em-delete-next-word"},
+            {"^A", "ed-move-to-beg"},         {"^E", "ed-move-to-end"},  {"^K", "ed-kill-line"},
+            {"^U", "vi-kill-line-prev"},      {"\033b", "ed-prev-word"}, {"\033f", "em-next-word"},
+            {"\033d", "em-delete-next-word"},
         };
         for (const auto& [keys, command] : bindings) {
             ::el_set(editor, EL_BIND, keys, command, nullptr);
@@ -220,6 +246,75 @@ class EditlineEditor : public LineEditor {
             return CC_EOF;
         }
         return deleteNextCharacter(line);
+    }
+
+    // Ctrl-W. libedit's own word ends at punctuation, the shells' only at
+    // white space. Alt-Backspace keeps libedit's.
+    static unsigned char deleteShellWord(EditLine* line, int /*key*/) {
+        const LineInfoW* info = ::el_wline(line);
+        const std::wstring_view text(info->buffer,
+                                     static_cast<std::size_t>(info->lastchar - info->buffer));
+        const auto cursor = static_cast<std::size_t>(info->cursor - info->buffer);
+        const std::size_t start = shellWordStart(text, cursor);
+        if (start == cursor) {
+            return CC_ERROR;
+        }
+        ::el_wdeletestr(line, static_cast<int>(cursor - start));
+        return CC_REFRESH;
+    }
+
+    // Tab. At the file name prompt it completes the name before the cursor
+    // as far as the matches agree, and rings where several still match; a
+    // Tab that finds the line as the Tab before left it lists them.
+    // Elsewhere it does nothing.
+    static unsigned char completeFileName(EditLine* line, int /*key*/) {
+        EditlineEditor& self = editorOf(line);
+        if (self.promptKind != PromptKind::FileName) {
+            return CC_ERROR;
+        }
+        // No exception may pass through libedit's C: memory that runs out
+        // while the names are read only rings.
+        try {
+            return self.complete(line);
+        } catch (const std::exception&) {
+            return CC_ERROR;
+        }
+    }
+
+    // Tab at the file name prompt.
+    unsigned char complete(EditLine* line) {
+        const LineInfo* info = ::el_line(line);
+        const std::string typed(info->buffer, info->cursor);
+        const FileNameCompletion completion(typed);
+        const std::size_t matches = completion.matches().size();
+        const std::string completed = completion.completed();
+        const bool again = afterLastTab == stateOf(line);
+        // Nothing matches, or several do and the first Tab adds nothing.
+        unsigned char result = CC_ERROR;
+        if (completed.size() > typed.size()) {
+            if (::el_insertstr(line, completed.c_str() + typed.size()) != 0) {
+                return CC_ERROR;  // the line can hold no more
+            }
+            result = matches == 1 ? CC_REFRESH : CC_REFRESH_BEEP;
+        } else if (matches == 1) {
+            result = CC_NORM;
+        } else if (matches > 1 && again) {
+            // Below the line, which is drawn again after the list.
+            int width = 0;
+            ::el_get(line, EL_GETTC, "co", &width);
+            std::fputs("\n", stdout);
+            std::fputs(completion.listing(static_cast<std::size_t>(width)).c_str(), stdout);
+            std::fflush(stdout);
+            result = CC_REDISPLAY;
+        }
+        afterLastTab = stateOf(line);
+        return result;
+    }
+
+    static LineState stateOf(EditLine* line) {
+        const LineInfo* info = ::el_line(line);
+        return {std::string(info->buffer, info->lastchar),
+                static_cast<std::size_t>(info->cursor - info->buffer)};
     }
 
     // Called after ESC [ (a control sequence: parameters and intermediates,
@@ -277,15 +372,18 @@ class EditlineEditor : public LineEditor {
             case PromptKind::FileName:
                 return fileNames;
             default:
-                return noRecall;
+                return none;
         }
     }
 
     EditLine* editor;
     std::string prompt;
+    PromptKind promptKind = PromptKind::Name;
     Recall chatLines{100};
     Recall fileNames{20};
-    Recall noRecall{1};
+    Recall none{0};
+    // The line being read as the last Tab left it; empty before its first.
+    std::optional<LineState> afterLastTab;
     bool ended = false;
 };
 

@@ -91,9 +91,9 @@ class ChatHistory : private DataStore<T> {
         out << "=================" << std::endl;
     }
 
-    // Writes every entry, one per line, to `filename` + ".txt", replacing any
-    // earlier file only once the new one is complete. Reports on `out`; never
-    // throws.
+    // Writes every entry to `filename` + ".txt", each line ended as the file
+    // system's text files end them, replacing any earlier file only once the
+    // new one is complete. Reports on `out`; never throws.
     void saveToFile(std::string filename, std::ostream& out,
                     FileSystem& files = FileSystem::platform()) const {
         const SaveMessages report{"Conversation saved to ", true,
@@ -101,10 +101,10 @@ class ChatHistory : private DataStore<T> {
         try {
             saveFile(
                 filename + ".txt",
-                [this](AtomicFileWriter& file) {
+                [this, &files](AtomicFileWriter& file) {
                     for (const T& msg : this->messages) {
                         file.write(msg);
-                        file.write("\n");
+                        file.write(files.textLineEnd());
                     }
                 },
                 report, out, files);

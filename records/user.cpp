@@ -44,8 +44,11 @@ std::error_code readOpened(FileSystem& files, const OpenFile& file, bool& regula
     return {};
 }
 
-std::string dataText(const std::string& name, std::int32_t count) {
-    return name + "\n" + std::to_string(count) + "\n";
+// The lines of a data file, each ended by the platform's text line end.
+std::string dataText(const std::string& name, std::int32_t count, std::string_view lineEnd) {
+    std::string text = name;
+    text.append(lineEnd).append(std::to_string(count)).append(lineEnd);
+    return text;
 }
 
 // The count in the text of a data file, or `unchanged` where it holds none.
@@ -131,7 +134,7 @@ void User::readData(std::istream& in) {
 }
 
 std::string User::formattedData() const {
-    return dataText(name, messageCount);
+    return dataText(name, messageCount, files.textLineEnd());
 }
 
 void User::loadUserData(std::ostream& out) {
@@ -174,7 +177,7 @@ void User::saveUserData(std::ostream& out) {
                 total = static_cast<std::int32_t>(
                     std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
                                              std::numeric_limits<std::int32_t>::max()));
-                file.write(dataText(name, total));
+                file.write(dataText(name, total, files.textLineEnd()));
             },
             report, out, files);
         if (saved) {

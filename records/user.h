@@ -47,13 +47,14 @@ class User {
     void saveUserData(std::ostream& out);
 
     // The count from the text of a data file, read by lines so that a name
-    // with spaces does not shift it: a second line with no number yields 0,
-    // a blank one or none leaves the count alone, and one out of range is
-    // clamped. A failing stream throws if `in` has badbit among its
-    // exceptions.
+    // with spaces does not shift it, whether they end with LF or CRLF: a
+    // second line with no number yields 0, a blank one or none leaves the
+    // count alone, and one out of range is clamped. A failing stream throws
+    // if `in` has badbit among its exceptions.
     void readData(std::istream& in);
 
-    // The text of a data file.
+    // The text of a data file, each line ended as the file system's text
+    // files end them.
     std::string formattedData() const;
 
     // The most of a data file that is read: far more than any name and

@@ -173,6 +173,11 @@ std::error_code AtomicFileWriter::checkTarget(FileSystem::Status& existing, bool
     if (!existing.isRegular) {
         return std::make_error_code(std::errc::operation_not_supported);
     }
+    // Windows refuses to write a read-only file, but wine running as root
+    // lets it open; the mark of the file opened (a link's target) decides.
+    if (existing.isReadOnly) {
+        return std::make_error_code(std::errc::permission_denied);
+    }
     if (isLink) {
         // Written through the link. The file resolved must be the one the
         // probe opened, or the link changed in between.

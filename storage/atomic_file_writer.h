@@ -17,7 +17,8 @@ namespace verantis {
 // failed).
 //
 // The save is refused where a plain truncating write would have been refused
-// (a write-protected file, a folder), and where the target is not a regular
+// (a write-protected file, a folder, a file marked read-only on Windows even
+// where the system lets it open), and where the target is not a regular
 // file (a device or a pipe would become a plain file). A symbolic link is
 // written through: the file it names is replaced and the link stays. A
 // dangling link is refused: a truncating write would create the file it

@@ -25,6 +25,10 @@ class FileSystem {
         bool isLink = false;
         // A plain file on a disk: not a folder, a device, a pipe or a socket.
         bool isRegular = false;
+        // Marked read-only for every user, as Windows' read-only attribute
+        // marks a file. POSIX has no such mark: its permissions are applied
+        // by the open itself.
+        bool isReadOnly = false;
         std::uint32_t owner = 0;
         std::uint32_t group = 0;
         std::uint32_t mode = 0;
@@ -42,8 +46,13 @@ class FileSystem {
     FileSystem& operator=(const FileSystem&) = delete;
 
     // Whether `name` can be part of a file name in the current folder without
-    // naming another folder, a drive or a stream on this platform.
+    // naming another folder, a drive or a stream on this platform: the
+    // platform's FileNameRule.
     virtual bool isPlainFileName(std::string_view name) const = 0;
+
+    // What ends each line of a text file on this platform: CRLF on Windows,
+    // LF elsewhere. Saved text is formatted with it and written as bytes.
+    virtual std::string_view textLineEnd() const = 0;
 
     // The path itself: a symbolic link is described, not followed.
     virtual std::error_code status(const std::string& path, Status& result) = 0;

@@ -57,6 +57,8 @@ class PosixFileSystem final : public FileSystem {
         return FileNameRule::posix().isPlainFileName(name);
     }
 
+    std::string_view textLineEnd() const override { return "\n"; }
+
     std::error_code status(const std::string& path, Status& result) override {
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0) {

@@ -1,6 +1,7 @@
 // The file calls on Windows, on file HANDLEs, with the Win32 errors translated
-// to generic codes. Files are binary, so that they hold the same bytes as on
-// any other platform.
+// to generic codes. Files are binary: saved text comes already formatted with
+// the line end of Windows' text mode (textLineEnd), and holds exactly the
+// bytes written.
 #include <windows.h>
 
 #include <algorithm>
@@ -204,6 +205,8 @@ class WindowsFileSystem final : public FileSystem {
         return FileNameRule::windows().isPlainFileName(name);
     }
 
+    std::string_view textLineEnd() const override { return "\r\n"; }
+
     std::error_code status(const std::string& path, Status& result) override {
         std::wstring full;
         if (const std::error_code error = fullPathOf(path, full)) {
@@ -241,6 +244,7 @@ class WindowsFileSystem final : public FileSystem {
         // link gives the path itself.
         result.isLink = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         result.isRegular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        result.isReadOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
         result.device = info.dwVolumeSerialNumber;
         result.node = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
         return {};
@@ -257,21 +261,7 @@ class WindowsFileSystem final : public FileSystem {
     }
 
     std::error_code openForWriting(const std::string& path, Handle& result) override {
-        if (const std::error_code error =
-                openFile(path, GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, result)) {
-            return error;
-        }
-        // Windows refuses to write a read-only file, but wine running as root
-        // lets it open, so the attribute of the file opened (a link's
-        // target) is checked as well.
-        BY_HANDLE_FILE_INFORMATION info{};
-        if (::GetFileInformationByHandle(native(result), &info) != 0 &&
-            (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-            static_cast<void>(::CloseHandle(native(result)));
-            result = noHandle;
-            return std::make_error_code(std::errc::permission_denied);
-        }
-        return {};
+        return openFile(path, GENERIC_WRITE, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, result);
     }
 
     std::error_code openForReading(const std::string& path, Handle& result) override {

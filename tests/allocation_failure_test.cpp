@@ -101,6 +101,10 @@ class ExchangeInput : public std::streambuf {
     int part = 0;
 };
 
+// The standard library's own text for exhausted memory, which differs between
+// libraries ("std::bad_alloc", "bad allocation").
+const std::string outOfMemory = std::string(std::bad_alloc().what()) + "\n";
+
 TEST(AllocationFailure, EveryAllocationOfAnExchangeInTurn) {
     ScratchDir scratch;
     long failAt = 1;
@@ -130,7 +134,8 @@ TEST(AllocationFailure, EveryAllocationOfAnExchangeInTurn) {
         const std::size_t error = output.find("Error: ");
         ASSERT_NE(error, std::string::npos) << output;
         EXPECT_NE(output.find("\nSTATISTICS\n", error), std::string::npos) << output;
-        EXPECT_EQ(output.compare(error, 22, "Error: std::bad_alloc\n"), 0) << output;
+        const std::string reported = "Error: " + outOfMemory;
+        EXPECT_EQ(output.compare(error, reported.size(), reported), 0) << output;
     }
     // Canary: the exchange reached well past its first allocations.
     EXPECT_GT(failAt, 5);
@@ -188,9 +193,9 @@ TEST(AllocationFailure, EveryAllocationOfStartUpInTurn) {
             if (!escaped && !outputLost) {
                 // Reported by the load, or, past start-up, by the menu.
                 const bool byLoad =
-                    output.find("Error loading: std::bad_alloc\n") != std::string::npos;
+                    output.find("Error loading: " + outOfMemory) != std::string::npos;
                 const bool byMenu =
-                    output.find(menu + "Error: std::bad_alloc\n") != std::string::npos;
+                    output.find(menu + "Error: " + outOfMemory) != std::string::npos;
                 EXPECT_TRUE(byLoad || byMenu) << output;
                 EXPECT_EQ(output.substr(output.size() - thanks.size()), thanks) << output;
                 loadFailures += byLoad ? 1 : 0;

@@ -1,35 +1,44 @@
 // The save protocol over a file system whose calls fail one at a time, as a
 // full disk, a failing drive or a file system without folder syncs fails
-// them. Each case checks the report, the file's content byte for byte, and
-// that no temporary file is left.
+// them. The calls a save makes are written out here, for each platform, so
+// that a call missing from the protocol fails the suite on every platform.
+// Each case checks the report, the file's content byte for byte, and that no
+// temporary file is left.
 #include "storage/atomic_file_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iostream>
 #include <sstream>
 
 #include "records/chat_history.h"
 #include "records/user.h"
 #include "tests/support/failing_file_system.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/test_platform.h"
+#include "tests/support/text_mode.h"
 
 namespace verantis {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::FailingFileSystem;
+using testing::inTextMode;
 using testing::ScratchDir;
 using Fault = FailingFileSystem::Fault;
+using Change = FailingFileSystem::Change;
+using Calls = std::vector<std::string>;
+
+using testing::onWindows;
 
 const std::string earlier = "Ann\n41\n";
-const std::string replaced = "Ann\n3\n";
-// The save adds its 3 to the 41 it finds in the file.
-const std::string added = "Ann\n44\n";
+const std::string replaced = inTextMode("Ann\n3\n");
+// Over a file: the save adds its 3 to the 41 it finds there.
+const std::string added = inTextMode("Ann\n44\n");
 const std::string savedLine = "User data saved!\n";
 const std::string errorLine = " Error saving: Cannot save file\n";
-// A save reads the stored count again before it adds to it.
+// A save reads the stored count again, under the folder's lock, before it
+// adds to it; a failure there is reported with its reason.
 const std::string rereadErrorLine =
     " Error saving: " + std::make_error_code(std::errc::io_error).message() + "\n";
 
@@ -48,38 +57,97 @@ std::string saveAnn(FileSystem& files) {
     return out.str();
 }
 
-// The calls of a save that nothing fails.
-std::vector<std::string> callsOfASave() {
-    FailingFileSystem files;
-    EXPECT_EQ(saveAnn(files), savedLine);
-    return files.calls();
+// The end of every save: the folder's sync after the move. Windows has no
+// call that syncs a folder: opening one fails there with "not supported",
+// which the save accepts.
+const Calls folderSync =
+    onWindows() ? Calls{"open folder"} : Calls{"open folder", "sync folder", "close folder"};
+
+// The lock is given up, and held signals let through, once the save is over.
+Calls followedByFolderSync(Calls calls) {
+    calls.insert(calls.end(), folderSync.begin(), folderSync.end());
+    calls.insert(calls.end(), {"unlock folder", "release signals"});
+    return calls;
 }
 
-// Every call of the save fails in turn, over a new and over an existing file.
-// Only the closes of the probe and of the folder may fail without failing the
-// save; the earlier file stays as it was unless the failure came after the
-// move, and the temporary file never stays.
-TEST(SaveProtocol, EachCallFailingInTurn) {
-    for (const bool existing : {false, true}) {
-        SCOPED_TRACE(existing ? "over an existing file" : "a new file");
+// The stored count read again: the file read to its end.
+const Calls reread = {"open for reading", "status of reading", "read", "read", "close reading"};
+
+Calls withReread(Calls beforeWrite, const Calls& rest) {
+    beforeWrite.insert(beforeWrite.end(), reread.begin(), reread.end());
+    beforeWrite.insert(beforeWrite.end(), rest.begin(), rest.end());
+    return beforeWrite;
+}
+
+// A save over each kind of target, with every call it makes, in order.
+struct Target {
+    const char* what;
+    bool exists;
+    // The fake shows the data file as a symbolic link to itself, so that
+    // the link's steps run on every platform.
+    bool link;
+    Calls calls;
+};
+
+const Target targets[] = {
+    // No file to read again.
+    {"a new file", false, false,
+     followedByFolderSync({"status", "lock folder", "hold signals", "create temporary",
+                           "open for reading", "write", "sync temporary", "close temporary",
+                           "rename"})},
+    {"an existing file", true, false,
+     followedByFolderSync(
+         withReread({"status", "open probe", "status of probe", "close probe", "lock folder",
+                     "hold signals", "create temporary", "set owner", "set mode"},
+                    {"write", "sync temporary", "close temporary", "rename"}))},
+    {"a link", true, true,
+     followedByFolderSync(
+         withReread({"status", "open probe", "status of probe", "close probe", "resolve", "status",
+                     "lock folder", "hold signals", "create temporary", "set owner", "set mode"},
+                    {"write", "sync temporary", "close temporary", "rename"}))},
+};
+
+// Makes the folder hold what `target` needs, and returns what the fake must
+// change for it.
+std::vector<Change> prepare(const Target& target) {
+    if (target.exists) {
+        ScratchDir::write("Ann_data.txt", earlier);
+    } else {
+        fs::remove("Ann_data.txt");
+    }
+    if (!target.link) {
+        return {};
+    }
+    return {{"status", 1, [](FileSystem::Status& status) { status.isLink = true; }}};
+}
+
+TEST(SaveProtocol, EachSaveMakesItsCallsInOrder) {
+    for (const Target& target : targets) {
+        SCOPED_TRACE(target.what);
         ScratchDir scratch;
-        if (existing) {
-            ScratchDir::write("Ann_data.txt", earlier);
-        }
-        const std::vector<std::string> calls = callsOfASave();
-        ASSERT_NE(std::find(calls.begin(), calls.end(), "rename"), calls.end());
+        FailingFileSystem files({}, prepare(target));
+        EXPECT_EQ(saveAnn(files), savedLine);
+        EXPECT_EQ(files.calls(), target.calls);
+        EXPECT_EQ(ScratchDir::read("Ann_data.txt"), target.exists ? added : replaced);
+        EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
+    }
+}
+
+// Every call of the save fails in turn. Only the closes of the probe and of
+// the folder may fail without failing the save; the earlier file stays as it
+// was unless the failure came after the move, and the temporary file never
+// stays. A call missing from the save is never failed, which fails the case.
+TEST(SaveProtocol, EachCallFailingInTurn) {
+    for (const Target& target : targets) {
+        SCOPED_TRACE(target.what);
+        ScratchDir scratch;
         bool moved = false;
-        for (std::size_t i = 0; i < calls.size(); ++i) {
-            const std::string& call = calls[i];
+        for (std::size_t i = 0; i < target.calls.size(); ++i) {
+            const std::string& call = target.calls[i];
             SCOPED_TRACE(call);
-            if (existing) {
-                ScratchDir::write("Ann_data.txt", earlier);
-            } else {
-                fs::remove("Ann_data.txt");
-            }
-            const int occurrence =
-                static_cast<int>(std::count(calls.begin(), calls.begin() + i + 1, call));
-            FailingFileSystem files({{call, std::errc::io_error, occurrence}});
+            const int occurrence = static_cast<int>(
+                std::count(target.calls.begin(), target.calls.begin() + i + 1, call));
+            FailingFileSystem files({{call, std::errc::io_error, occurrence}}, prepare(target));
             // The last four cannot fail.
             const bool harmless = call == "close probe" || call == "close folder" ||
                                   call == "close reading" || call == "hold signals" ||
@@ -91,25 +159,41 @@ TEST(SaveProtocol, EachCallFailingInTurn) {
             moved = moved || call == "rename";
             const bool inPlace = harmless || (moved && call != "rename");
             if (inPlace) {
-                EXPECT_EQ(ScratchDir::read("Ann_data.txt"), existing ? added : replaced);
-            } else if (existing) {
+                EXPECT_EQ(ScratchDir::read("Ann_data.txt"), target.exists ? added : replaced);
+            } else if (target.exists) {
                 EXPECT_EQ(ScratchDir::read("Ann_data.txt"), earlier);
             }
-            EXPECT_EQ(scratch.listing(), inPlace || existing ? "Ann_data.txt\n" : "");
+            EXPECT_EQ(scratch.listing(), inPlace || target.exists ? "Ann_data.txt\n" : "");
         }
     }
 }
 
-// The rule for each error of each call, over an existing file.
+struct ErrorCase {
+    const char* what;
+    Fault fault;
+    bool saved;
+    // Whether the new content is in place even if the save failed.
+    bool inPlace;
+};
+
+// Each case over an existing file.
+void expectOutcomes(const std::vector<ErrorCase>& cases) {
+    ScratchDir scratch;
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir::write("Ann_data.txt", earlier);
+        FailingFileSystem files({c.fault});
+        EXPECT_EQ(saveAnn(files), c.saved ? savedLine : errorLine);
+        EXPECT_EQ(files.injected(), c.fault.times);
+        EXPECT_EQ(ScratchDir::read("Ann_data.txt"), c.inPlace ? added : earlier);
+        EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
+    }
+}
+
+// The rule for each error of each call that every platform's save makes.
 TEST(SaveProtocol, EachErrorHasItsDecidedOutcome) {
     using E = std::errc;
-    const struct {
-        const char* what;
-        Fault fault;
-        bool saved;
-        // Whether the new content is in place even if the save failed.
-        bool inPlace;
-    } cases[] = {
+    expectOutcomes({
         {"the target's status fails", {"status", E::io_error}, false, false},
         {"no memory for the target's status", {"status", E::not_enough_memory}, false, false},
         {"the target is not there", {"status", E::no_such_file_or_directory}, true, true},
@@ -145,6 +229,16 @@ TEST(SaveProtocol, EachErrorHasItsDecidedOutcome) {
         {"folders cannot be opened to sync", {"open folder", E::invalid_argument}, true, true},
         {"no descriptor left for the folder", {"open folder", E::too_many_files_open}, false, true},
         {"no memory to open the folder", {"open folder", E::not_enough_memory}, false, true},
+    });
+}
+
+// The rule for each error of the folder's sync, which only POSIX makes.
+TEST(SaveProtocol, EachFolderSyncErrorHasItsDecidedOutcome) {
+    if (onWindows()) {
+        GTEST_SKIP() << "Windows has no call that syncs a folder: a save opens none";
+    }
+    using E = std::errc;
+    expectOutcomes({
         {"the folder's sync is interrupted", {"sync folder", E::interrupted}, true, true},
         {"folders cannot be synced (EINVAL)", {"sync folder", E::invalid_argument}, true, true},
         {"folders cannot be synced (ENOTSUP)", {"sync folder", E::not_supported}, true, true},
@@ -152,24 +246,7 @@ TEST(SaveProtocol, EachErrorHasItsDecidedOutcome) {
         // A second sync would succeed: it must not be made.
         {"the folder's sync fails once", {"sync folder", E::io_error}, false, true},
         {"the folder's close fails", {"close folder", E::io_error}, true, true},
-    };
-    ScratchDir scratch;
-    ScratchDir::write("Ann_data.txt", earlier);
-    const std::vector<std::string> calls = callsOfASave();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (std::find(calls.begin(), calls.end(), c.fault.call) == calls.end()) {
-            // Windows moves files write-through and has no folder to sync.
-            std::cout << "not a call of a save on this platform: " << c.what << "\n";
-            continue;
-        }
-        ScratchDir::write("Ann_data.txt", earlier);
-        FailingFileSystem files({c.fault});
-        EXPECT_EQ(saveAnn(files), c.saved ? savedLine : errorLine);
-        EXPECT_EQ(files.injected(), c.fault.times);
-        EXPECT_EQ(ScratchDir::read("Ann_data.txt"), c.inPlace ? added : earlier);
-        EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
-    }
+    });
 }
 
 TEST(SaveProtocol, TemporaryFileStaysOnlyWhenItsRemovalFails) {
@@ -195,7 +272,7 @@ TEST(SaveProtocol, LinkThatCannotBeResolvedIsNotReplaced) {
     fs::create_symlink("kept/real", "Ann_data.txt", linkError);
     FileSystem::Status link;
     if (linkError || FileSystem::platform().status("Ann_data.txt", link) || !link.isLink) {
-        GTEST_SKIP() << "links are not written through on this platform";
+        GTEST_SKIP() << "links cannot be made here: " << linkError.message();
     }
     const struct {
         const char* what;
@@ -218,6 +295,51 @@ TEST(SaveProtocol, LinkThatCannotBeResolvedIsNotReplaced) {
     }
 }
 
+// A link is written through only while it names the file its probe opened:
+// device and inode together name one file. A link switched between the probe
+// and the resolve to a file with the same inode number on another device, or
+// to another file of the same device, is refused. The fake shows the data
+// file as a link, and what the resolved file's status reports.
+TEST(SaveProtocol, LinkSwitchedToAnotherFileIsRefused) {
+    ScratchDir scratch;
+    const struct {
+        const char* what;
+        std::uint64_t otherDevice;
+        std::uint64_t otherNode;
+        bool saved;
+    } cases[] = {
+        {"the file the probe opened", 0, 0, true},
+        {"another device, the same inode number", 1, 0, false},
+        {"the same device, another inode", 0, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir::write("Ann_data.txt", earlier);
+        FailingFileSystem files(
+            {}, {{"status", 1, [](FileSystem::Status& status) { status.isLink = true; }},
+                 {"status", 2, [&c](FileSystem::Status& status) {
+                      status.device += c.otherDevice;
+                      status.node += c.otherNode;
+                  }}});
+        EXPECT_EQ(saveAnn(files), c.saved ? savedLine : errorLine);
+        EXPECT_EQ(ScratchDir::read("Ann_data.txt"), c.saved ? added : earlier);
+        EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
+    }
+}
+
+// A file marked read-only is not replaced even where the system opens it for
+// writing, as wine running as root does. The mark is read from the file the
+// probe opened, which for a link is the file it names.
+TEST(SaveProtocol, FileMarkedReadOnlyIsNotReplaced) {
+    ScratchDir scratch;
+    ScratchDir::write("Ann_data.txt", earlier);
+    FailingFileSystem files(
+        {}, {{"status of probe", 1, [](FileSystem::Status& status) { status.isReadOnly = true; }}});
+    EXPECT_EQ(saveAnn(files), errorLine);
+    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), earlier);
+    EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
+}
+
 // The conversation goes through the same protocol, with its own lines.
 TEST(SaveProtocol, ConversationReportsItsOwnLines) {
     ScratchDir scratch;
@@ -232,8 +354,40 @@ TEST(SaveProtocol, ConversationReportsItsOwnLines) {
         history.saveToFile("log", out, fails ? failing : files);
         EXPECT_EQ(out.str(), fails ? "Error saving conversation: Cannot save conversation\n"
                                    : "Conversation saved to log.txt\n");
-        EXPECT_EQ(ScratchDir::read("log.txt"), fails ? "You: earlier\n" : "You: hi\n");
+        EXPECT_EQ(ScratchDir::read("log.txt"), fails ? "You: earlier\n" : inTextMode("You: hi\n"));
         EXPECT_EQ(scratch.listing(), "log.txt\n");
+    }
+}
+
+// Both saves end each line as the file system says its text files do, and a
+// data file loads with either line end, so that each platform's build reads
+// the other's.
+TEST(SaveProtocol, SavedTextEndsEachLineWithTheLineEndItIsGiven) {
+    EXPECT_EQ(FileSystem::platform().textLineEnd(), onWindows() ? "\r\n" : "\n");
+    for (const std::string lineEnd : {"\n", "\r\n"}) {
+        SCOPED_TRACE(lineEnd == "\n" ? "LF" : "CRLF");
+        ScratchDir scratch;
+        FailingFileSystem files;
+        files.endLinesWith(lineEnd);
+        User user("Ann Lee", files);
+        for (int i = 0; i < 3; ++i) {
+            user.incrementMessages();
+        }
+        ChatHistory<std::string> history;
+        history.addMessage("You: hi");
+        history.addMessage("Bot: Hello Ann Lee! ");
+        std::ostringstream out;
+        user.saveUserData(out);
+        history.saveToFile("log", out, files);
+        EXPECT_EQ(out.str(), "User data saved!\nConversation saved to log.txt\n");
+        EXPECT_EQ(ScratchDir::read("Ann Lee_data.txt"), "Ann Lee" + lineEnd + "3" + lineEnd);
+        EXPECT_EQ(ScratchDir::read("log.txt"),
+                  "You: hi" + lineEnd + "Bot: Hello Ann Lee! " + lineEnd);
+
+        User again("Ann Lee");
+        std::ostringstream loaded;
+        again.loadUserData(loaded);
+        EXPECT_EQ(loaded.str(), "Welcome back! Previous messages: 3\n");
     }
 }
 
@@ -246,7 +400,7 @@ TEST(SaveProtocol, SaveLargerThanTheBuffer) {
         std::string entry = "You: " + std::to_string(i) + " ";
         entry.append(i % 7 == 0 ? 3 * AtomicFileWriter::bufferSize / 2 : i % 5000,
                      static_cast<char>('a' + i % 26));
-        expected += entry + "\n";
+        expected += inTextMode(entry + "\n");
         history.addMessage(std::move(entry));
     }
     FailingFileSystem files;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tests/support/scratch_dir.h"
+#include "tests/support/text_mode.h"
 
 namespace verantis {
 namespace {
@@ -93,7 +94,8 @@ TEST(ChatHistory, ListsAndSavesEntriesInOrder) {
     history.saveToFile("", saved);
     EXPECT_EQ(saved.str(), "Conversation saved to .txt\n");
     EXPECT_EQ(ScratchDir::read(".txt"),
-              "You: hello\nBot: Hello Ann! Nice to meet you! \nYou: \xE4\xBD\xA0 \x01\n");
+              testing::inTextMode(
+                  "You: hello\nBot: Hello Ann! Nice to meet you! \nYou: \xE4\xBD\xA0 \x01\n"));
 }
 
 TEST(ChatHistory, SavingTwiceKeepsOnlySecondContent) {
@@ -108,7 +110,7 @@ TEST(ChatHistory, SavingTwiceKeepsOnlySecondContent) {
     ChatHistory<std::string> shorter;
     shorter.addMessage("You: short");
     shorter.saveToFile("log", out);
-    EXPECT_EQ(ScratchDir::read("log.txt"), "You: short\n");
+    EXPECT_EQ(ScratchDir::read("log.txt"), testing::inTextMode("You: short\n"));
     EXPECT_EQ(scratch.listing(), "log.txt\n");
 }
 
@@ -129,7 +131,7 @@ TEST(ChatHistory, FileNameIsAPathButNeverCutShort) {
               "Error saving conversation: Cannot save conversation\n"
               "Error saving conversation: Cannot save conversation\n"
               "Error saving conversation: Cannot save conversation\n");
-    EXPECT_EQ(ScratchDir::read("logs/today.txt"), "You: hi\n");
+    EXPECT_EQ(ScratchDir::read("logs/today.txt"), testing::inTextMode("You: hi\n"));
     EXPECT_EQ(ScratchDir::read("a"), "keep\n");
     EXPECT_EQ(scratch.listing(), "a\nlogs\nlogs/today.txt\ntaken.txt\n");
 }

@@ -6,6 +6,7 @@
 #include "app/chat_application.h"
 #include "tests/support/dialogue.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/text_mode.h"
 
 namespace verantis {
 namespace {
@@ -32,7 +33,7 @@ TEST_F(Dialogue, EmptyNameIsGuestAndSpacesAreKept) {
 TEST_F(Dialogue, SavedCountComesBackInTheNextRun) {
     const std::string first = runSession("Ann Lee\n1\n1\nhello\nbye\nI am sad\nquit\n\n5\n\n6\n");
     EXPECT_NE(first.find("User data saved!\n"), std::string::npos);
-    EXPECT_EQ(ScratchDir::read("Ann Lee_data.txt"), "Ann Lee\n3\n");
+    EXPECT_EQ(ScratchDir::read("Ann Lee_data.txt"), testing::inTextMode("Ann Lee\n3\n"));
     EXPECT_EQ(runSession("Ann Lee\n3\n\n6\n"),
               opening("Ann Lee", "Welcome back! Previous messages: 3\n") + menu +
                   statistics("Ann Lee", 3, 0, 0) + pausePrompt + menu + thanks);
@@ -46,7 +47,7 @@ TEST_F(Dialogue, MenuEntriesWithoutChat) {
                   "Enter filename: Conversation saved to notes.txt\n" + pausePrompt + menu +
                   "User data saved!\n" + pausePrompt + menu + thanks);
     EXPECT_EQ(ScratchDir::read("notes.txt"), "");
-    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), "Ann\n0\n");
+    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), testing::inTextMode("Ann\n0\n"));
 }
 
 const std::string invalidThenExit = "Invalid choice!\n" + pausePrompt + menu + thanks;
@@ -194,8 +195,8 @@ TEST_F(Dialogue, SecondChatKeepsEarlierHistory) {
 TEST_F(Dialogue, ConversationFileHoldsBothSides) {
     runSession("Ann\n1\n1\nhello\ngreat\nquit\n\n4\nlog\n\n6\n");
     EXPECT_EQ(ScratchDir::read("log.txt"),
-              "You: hello\nBot: Hello Ann! Nice to meet you! \nYou: great\n"
-              "Bot : That's wonderful! I'm so happy for you! \n");
+              testing::inTextMode("You: hello\nBot: Hello Ann! Nice to meet you! \nYou: great\n"
+                                  "Bot : That's wonderful! I'm so happy for you! \n"));
 }
 
 TEST_F(Dialogue, EveryReplyTakesTheInjectedPause) {
@@ -216,7 +217,8 @@ TEST_F(Dialogue, BytesAbove127PassThroughUnchanged) {
         runSession("\xC3\xA9va\n1\n1\n" + line + "\nquit\n\n4\nlog\n\n3\n\n6\n");
     const std::string reply = "Bot: Hello \xC3\xA9va! Nice to meet you! ";
     EXPECT_NE(output.find("You: " + reply + "\n"), std::string::npos) << output;
-    EXPECT_EQ(ScratchDir::read("log.txt"), "You: " + line + "\n" + reply + "\n");
+    EXPECT_EQ(ScratchDir::read("log.txt"),
+              testing::inTextMode("You: " + line + "\n" + reply + "\n"));
     EXPECT_NE(output.find("Total words: 11\n"), std::string::npos) << output;
 }
 

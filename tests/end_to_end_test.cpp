@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
+#include <system_error>
 
 #include "tests/support/child_process.h"
 #include "tests/support/dialogue.h"
@@ -167,8 +169,8 @@ TEST_F(EndToEnd, AnAnswerThatCannotBeWrittenIsAWriteErrorWithStatusOne) {
         const char* sink;
         std::string error;
     } sinks[] = {
-        {"/dev/full", "No space left on device"},
-        {"-", "Bad file descriptor"},
+        {"/dev/full", std::generic_category().message(ENOSPC)},
+        {"-", std::generic_category().message(EBADF)},
     };
     for (const auto& sink : sinks) {
         for (const char* option : {"--help", "--version"}) {

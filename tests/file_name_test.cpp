@@ -15,17 +15,15 @@
 #include "records/chat_history.h"
 #include "records/user.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/test_platform.h"
+#include "tests/support/text_mode.h"
 
 namespace verantis {
 namespace {
 
 using testing::ScratchDir;
 
-#ifdef _WIN32
-constexpr bool onWindows = true;
-#else
-constexpr bool onWindows = false;
-#endif
+using testing::onWindows;
 
 struct NameCase {
     const char* what;
@@ -147,14 +145,15 @@ TEST(FileName, UserNamesReachAFileOnlyWhereThePlatformAllows) {
         std::ostringstream out;
         user.saveUserData(out);
         user.loadUserData(out);
-        if (onWindows && c.userRefused) {
+        if (onWindows() && c.userRefused) {
             EXPECT_EQ(out.str(),
                       " Error saving: Cannot save file\nNo previous data found. Starting fresh!\n");
             EXPECT_EQ(listing(), "");
         } else {
             EXPECT_EQ(out.str(), "User data saved!\nWelcome back! Previous messages: 1\n");
             EXPECT_EQ(listing(), c.name + "_data.txt\n");
-            EXPECT_EQ(ScratchDir::read(utf8Path(c.name + "_data.txt")), c.name + "\n1\n");
+            EXPECT_EQ(ScratchDir::read(utf8Path(c.name + "_data.txt")),
+                      testing::inTextMode(c.name + "\n1\n"));
         }
     }
 }
@@ -167,13 +166,14 @@ TEST(FileName, ConversationNamesReachAFileOnlyWhereThePlatformAllows) {
         ScratchDir scratch;
         std::ostringstream out;
         history.saveToFile(c.name, out);
-        if (onWindows && c.conversationRefused) {
+        if (onWindows() && c.conversationRefused) {
             EXPECT_EQ(out.str(), "Error saving conversation: Cannot save conversation\n");
             EXPECT_EQ(listing(), "");
         } else {
             EXPECT_EQ(out.str(), "Conversation saved to " + c.name + ".txt\n");
             EXPECT_EQ(listing(), c.name + ".txt\n");
-            EXPECT_EQ(ScratchDir::read(utf8Path(c.name + ".txt")), "You: hi\n");
+            EXPECT_EQ(ScratchDir::read(utf8Path(c.name + ".txt")),
+                      testing::inTextMode("You: hi\n"));
         }
     }
 }
@@ -189,7 +189,8 @@ TEST(FileName, ConversationGoesIntoAFolderWithAUtf8Name) {
     std::ostringstream out;
     history.saveToFile(folder + "/Zo\xC3\xAB", out);
     EXPECT_EQ(out.str(), "Conversation saved to " + folder + "/Zo\xC3\xAB.txt\n");
-    EXPECT_EQ(ScratchDir::read(utf8Path(folder + "/Zo\xC3\xAB.txt")), "You: hi\n");
+    EXPECT_EQ(ScratchDir::read(utf8Path(folder + "/Zo\xC3\xAB.txt")),
+              testing::inTextMode("You: hi\n"));
     EXPECT_EQ(listing(), folder + "\n");
 }
 
@@ -197,7 +198,7 @@ TEST(FileName, ConversationGoesIntoAFolderWithAUtf8Name) {
 // existing file and the device namespace keep the save away; the existing
 // file is not replaced.
 TEST(FileName, DeviceFoldersStreamsAndNamespacesAreNeverUsed) {
-    if (!onWindows) {
+    if (!onWindows()) {
         GTEST_SKIP() << "device names and streams are Windows's";
     }
     ScratchDir scratch;

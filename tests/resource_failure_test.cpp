@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <system_error>
+
 #include "tests/support/child_process.h"
 #include "tests/support/dialogue.h"
 #include "tests/support/scratch_dir.h"
@@ -43,7 +45,10 @@ TEST_F(ResourceFailure, ReplyWorkerThatCannotStart) {
     ASSERT_NE(error, std::string::npos) << output;
     const std::size_t errorEnd = output.find('\n', error);
     ASSERT_NE(errorEnd, std::string::npos) << output;
-    EXPECT_NE(output.find("Resource temporarily unavailable", error), std::string::npos) << output;
+    EXPECT_NE(output.find(std::make_error_code(std::errc::resource_unavailable_try_again).message(),
+                          error),
+              std::string::npos)
+        << output;
     output.replace(error + errorStart.size(), errorEnd - error - errorStart.size(), "<message>");
     EXPECT_EQ(output, opening("Ann") + menu + botChoices + chatHeader("FriendlyBot") +
                           "You: Error: <message>\n" + pausePrompt + menu +

@@ -15,12 +15,14 @@
 #include "storage/save_file.h"
 #include "tests/support/failing_file_system.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/text_mode.h"
 
 namespace verantis {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::FailingFileSystem;
+using testing::inTextMode;
 using testing::ScratchDir;
 using Fault = FailingFileSystem::Fault;
 
@@ -92,7 +94,7 @@ TEST(TemporaryName, FitsTheNameLimitAndKeepsCharactersWhole) {
     std::ostringstream out;
     user.saveUserData(out);
     EXPECT_EQ(out.str(), "User data saved!\n");
-    EXPECT_EQ(ScratchDir::read(utf8Path(wide + "_data.txt")), wide + "\n0\n");
+    EXPECT_EQ(ScratchDir::read(utf8Path(wide + "_data.txt")), inTextMode(wide + "\n0\n"));
 }
 
 // A hundred temporary files of killed saves, of both files: the next save of
@@ -123,7 +125,7 @@ TEST(StaleTemporaryFiles, NextSaveOfTheTargetRemovesThem) {
     EXPECT_EQ(scratch.listing(),
               ".Ann_data.txt.abc.tmp\n.Ann_data.txt.notes\nAnn_data.txt\n"
               "Ann_data.txt.ABCDEF.tmp\nlog.txt\n");
-    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), "Ann\n1\n");
+    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), inTextMode("Ann\n1\n"));
 }
 
 // While one save writes, holding the folder's lock, a second session's save
@@ -151,7 +153,7 @@ TEST(TwoSessions, SaveDuringAnotherSaveWaitsForItsLock) {
         EXPECT_EQ(first.user.getMessageCount(), 43);
         EXPECT_EQ(second.save(), "User data saved!\n");
         EXPECT_EQ(second.user.getMessageCount(), 46);
-        EXPECT_EQ(ScratchDir::read("Ann_data.txt"), "Ann\n46\n");
+        EXPECT_EQ(ScratchDir::read("Ann_data.txt"), inTextMode("Ann\n46\n"));
         EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
     }
 }
@@ -173,14 +175,14 @@ TEST(TwoSessions, EachSaveAddsWhatItsRunCounted) {
     // Nothing new since its last save.
     EXPECT_EQ(second.save(), "User data saved!\n");
     EXPECT_EQ(second.user.getMessageCount(), 47);
-    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), "Ann\n47\n");
+    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), inTextMode("Ann\n47\n"));
 
     Session alone(files, 1);
     EXPECT_EQ(alone.save(), "User data saved!\n");
     alone.user.incrementMessages();
     EXPECT_EQ(alone.save(), "User data saved!\n");
     EXPECT_EQ(alone.user.getMessageCount(), 49);
-    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), "Ann\n49\n");
+    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), inTextMode("Ann\n49\n"));
 }
 
 // What the save does when the file changed under it, or the lock cannot be
@@ -198,7 +200,12 @@ TEST(TwoSessions, DecidedOutcomesOfTheReadAgainAndTheLock) {
         std::string stored;
         std::int32_t count;
     } cases[] = {
-        {"the file disappeared: it counts as 0", "", {}, "User data saved!\n", "Ann\n2\n", 2},
+        {"the file disappeared: it counts as 0",
+         "",
+         {},
+         "User data saved!\n",
+         inTextMode("Ann\n2\n"),
+         2},
         {"the file cannot be read again",
          "Ann\n50\n",
          {{"read", E::io_error, 3}},
@@ -233,13 +240,13 @@ TEST(TwoSessions, DecidedOutcomesOfTheReadAgainAndTheLock) {
          "Ann\n50\n",
          {{"lock folder", E::no_lock_available}},
          "User data saved!\n",
-         "Ann\n52\n",
+         inTextMode("Ann\n52\n"),
          52},
         {"a folder that may not be read",
          "Ann\n50\n",
          {{"lock folder", E::permission_denied}},
          "User data saved!\n",
-         "Ann\n52\n",
+         inTextMode("Ann\n52\n"),
          52},
     };
     for (const auto& c : cases) {
@@ -273,11 +280,11 @@ TEST(TwoSessions, ConversationLastSaveWinsAndWaitsForTheLock) {
     std::ostringstream out;
     first.saveToFile("log", out, files);
     second.saveToFile("log", out, busy);
-    EXPECT_EQ(ScratchDir::read("log.txt"), "You: first\n");
+    EXPECT_EQ(ScratchDir::read("log.txt"), inTextMode("You: first\n"));
     second.saveToFile("log", out, files);
     EXPECT_EQ(out.str(), "Conversation saved to log.txt\nError saving conversation: " +
                              std::string(folderBusy) + "\nConversation saved to log.txt\n");
-    EXPECT_EQ(ScratchDir::read("log.txt"), "You: second\n");
+    EXPECT_EQ(ScratchDir::read("log.txt"), inTextMode("You: second\n"));
 }
 
 // A data file past the bound, whether full of bytes, one long line or a
@@ -308,7 +315,8 @@ TEST(BoundedLoad, FileLargerThanTheBoundIsAnErrorAndKept) {
         Session ann(files, 1);
         EXPECT_EQ(ann.out.str(), c.line);
         const std::string saved = ann.save();
-        EXPECT_EQ(fs::file_size("Ann_data.txt"), c.line == tooLarge ? c.size : 6);
+        EXPECT_EQ(fs::file_size("Ann_data.txt"),
+                  c.line == tooLarge ? c.size : inTextMode("Ann\n8\n").size());
         EXPECT_EQ(saved,
                   c.line == tooLarge ? " Error saving: Cannot save file\n" : "User data saved!\n");
         EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");

@@ -253,6 +253,8 @@ TEST_F(Terminal, CtrlDAtTheMenuEndsWithStatusZeroOnAFreshLine) {
 }
 
 TEST_F(Terminal, KeysMoveByWordDeleteOrAreIgnoredAndNoSequenceIsTyped) {
+    // A name that Tab would complete "ab" to, were it completing here.
+    ScratchDir::write(scratch.path() / "abyss", "");
     startProgram();
     enterChatWithFriendlyBot();
     const std::string acute = "\xCC\x81";  // U+0301, combining
@@ -268,6 +270,12 @@ TEST_F(Terminal, KeysMoveByWordDeleteOrAreIgnoredAndNoSequenceIsTyped) {
         {"Ctrl-Right", "ab cd", {"Home", "C-Right"}, "Y", "abY cd"},
         {"Alt-Right", "ab cd", {"Home", "M-Right"}, "Y", "abY cd"},
         {"Ctrl-Delete", "ab cd ef", {"Home", "C-DC"}, "", " cd ef"},
+        // Ctrl-W deletes to the white space, Alt-Backspace to punctuation.
+        {"Ctrl-W over a quote", "I said don't", {"C-w"}, "", "I said "},
+        {"Ctrl-W over a path", "see docs/a.txt", {"C-w"}, "", "see "},
+        {"Alt-Backspace over a quote", "I said don't", {"M-BSpace"}, "", "I said don'"},
+        {"Alt-Backspace over a path", "see docs/a.txt", {"M-BSpace"}, "", "see docs/"},
+        {"Tab in a chat line", "ab", {"Tab"}, "c", "abc"},
         {"Ctrl-R finds an earlier line", "", {"C-r"}, "cd e", " cd ef"},
         {"ignored keys", "ab", {"IC", "PPage", "NPage", "C-Up", "C-Down"}, "c", "abc"},
         {"an unknown sequence", "ab\033[99;7X", {}, "c", "abc"},
@@ -302,6 +310,42 @@ TEST_F(Terminal, KeysMoveByWordDeleteOrAreIgnoredAndNoSequenceIsTyped) {
     for (std::size_t i = 0; i < saved.size(); ++i) {
         EXPECT_EQ(saved[i], cases[i].saved) << cases[i].what;
     }
+}
+
+// Tab completes only at the file name prompt; Ctrl-W deletes to the white
+// space at every prompt.
+TEST_F(Terminal, TabCompletesFileNamesAndCtrlWDeletesToWhiteSpaceAtThePrompts) {
+    std::filesystem::create_directories(scratch.path() / "docs");
+    std::filesystem::create_directories(scratch.path() / "drafts");
+    ScratchDir::write(scratch.path() / "docs" / "minutes", "");
+    startProgram();
+    ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
+    type("Ann");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Choose (1-6): ")) << screen();
+    // At the menu Tab lists nothing; libedit's own Ctrl-W would leave "7/".
+    keys({"Tab", "Tab"});
+    type("7/3");
+    keys({"C-w"});
+    type("3");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Total messages: 0")) << screen();
+    EXPECT_EQ(screen().find("drafts/"), std::string::npos) << screen();
+    keys({"Enter", "4", "Enter"});
+    ASSERT_TRUE(waitFor("Enter filename: ")) << screen();
+    type("x do/c");
+    keys({"C-w", "C-w"});
+    // Two folders begin with d: the second Tab lists them.
+    type("d");
+    keys({"Tab", "Tab"});
+    ASSERT_TRUE(waitFor("docs/    drafts/")) << screen();
+    // One folder begins with do, and it holds one name.
+    type("o");
+    keys({"Tab", "Tab", "Enter"});
+    ASSERT_TRUE(waitFor("Conversation saved to docs/minutes.txt")) << screen();
+    keys({"Enter", "6", "Enter"});
+    ASSERT_TRUE(waitFor("exit status 0")) << screen();
+    EXPECT_TRUE(std::filesystem::exists(scratch.path() / "docs" / "minutes.txt"));
 }
 
 // Under a locale of another encoding than UTF-8, the program reads without an

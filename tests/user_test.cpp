@@ -12,6 +12,7 @@
 #include "tests/support/failing_file_system.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/skipped_rows.h"
+#include "tests/support/text_mode.h"
 
 namespace verantis {
 namespace {
@@ -26,6 +27,8 @@ TEST(User, ReadsTheCountFromTheDataText) {
         std::int32_t count;
     } cases[] = {
         {"saved by the program", "Ann Lee\n3\n", 3},
+        {"saved on Windows", "Ann Lee\r\n3\r\n", 3},
+        {"count line blank, on Windows", "Ann Lee\r\n\r\n", 5},
         {"count followed by words", "Ann Lee\n7 more words\n", 7},
         {"empty file", "", 5},
         {"name line only", "Ann Lee\n", 5},
@@ -163,7 +166,10 @@ TEST(User, SaveAfterAFailedLoadNeverWritesOverTheStoredCount) {
          {{"open for reading", std::errc::permission_denied}},
          "No previous data found. Starting fresh!\n Error saving: Cannot save file\n",
          "Ann\n4\n"},
-        {"loaded", {}, "Welcome back! Previous messages: 4\nUser data saved!\n", "Ann\n5\n"},
+        {"loaded",
+         {},
+         "Welcome back! Previous messages: 4\nUser data saved!\n",
+         testing::inTextMode("Ann\n5\n")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -190,7 +196,7 @@ TEST(User, SaveWritesNameAndCountAndLoadsBack) {
     std::ostringstream out;
     user.saveUserData(out);
     EXPECT_EQ(out.str(), "User data saved!\n");
-    EXPECT_EQ(ScratchDir::read("Ann Lee_data.txt"), "Ann Lee\n3\n");
+    EXPECT_EQ(ScratchDir::read("Ann Lee_data.txt"), testing::inTextMode("Ann Lee\n3\n"));
     EXPECT_EQ(scratch.listing(), "Ann Lee_data.txt\n");
 
     User again("Ann Lee");
@@ -209,7 +215,7 @@ TEST(User, SaveReplacesEarlierContentWhole) {
     std::ostringstream out;
     user.saveUserData(out);
     // The stored count, with this run's one message added.
-    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), "Ann\n123456790\n");
+    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), testing::inTextMode("Ann\n123456790\n"));
 }
 
 TEST(User, NameThatCannotBeAFileNameIsNeverOpened) {

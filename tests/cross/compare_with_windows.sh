@@ -2,7 +2,9 @@
 # Runs the same two sessions with the Linux build and with the Windows build
 # (under wine) and compares them: the console output must be the same once
 # the Windows line ends (CRLF) are made LF, and the saved files the same byte
-# for byte. The second session saves again, so a save must replace the first.
+# for byte once each Linux line end (LF) is made CRLF, as Windows' text mode
+# ends lines. The second session saves again, so a save must replace the
+# first. Then each build loads the other's data file.
 #   compare_with_windows.sh <linux verantis> <verantis.exe>
 set -euo pipefail
 linux=$(realpath "$1")
@@ -37,8 +39,12 @@ for out in out1 out2; do
     fi
 done
 for file in log.txt Ann_data.txt; do
-    if ! cmp "$work/linux/$file" "$work/windows/$file"; then
-        echo "FAIL: $file differs"
+    if grep -q $'\r' "$work/linux/$file"; then
+        echo "FAIL: the Linux build's $file holds a CR"
+        status=1
+    fi
+    if ! cmp <(sed 's/$/\r/' "$work/linux/$file") "$work/windows/$file"; then
+        echo "FAIL: the Windows build's $file is not the Linux build's with CRLF line ends"
         status=1
     fi
 done
@@ -51,5 +57,24 @@ if [ -n "$leftover" ]; then
     echo "FAIL: files left behind by the Windows build: $leftover"
     status=1
 fi
-[ $status -eq 0 ] && echo "the Windows build's sessions match the Linux build's"
+# Each build loads the data file the other saved.
+loads() {  # <data file> <program...>: the count the program restores from it
+    local folder
+    folder=$(mktemp -d "$work/load.XXXXXX")
+    cp "$1" "$folder/Ann_data.txt"
+    shift
+    (cd "$folder" && printf 'Ann\n6\n' | "$@" | tr -d '\r' |
+        sed -n 's/.*Welcome back! Previous messages: //p')
+}
+for pair in "windows:linux" "linux:windows"; do
+    saved=${pair%:*}
+    program=("$linux")
+    [ "${pair#*:}" = windows ] && program=(sh "$wine_run" --finite-input wine "$windows")
+    count=$(loads "$work/$saved/Ann_data.txt" "${program[@]}")
+    if [ "$count" != 5 ]; then
+        echo "FAIL: the ${pair#*:} build loads the $saved build's data file as '$count', not 5"
+        status=1
+    fi
+done
+[ $status -eq 0 ] && echo "the Windows build's sessions match the Linux build's, and each loads the other's data"
 exit $status

@@ -7,6 +7,8 @@
 #   file holds its UTF-8 bytes.
 # - A greeting longer than the program's output buffer, its ë cut in two by
 #   the buffer's end, still shows every ë.
+# - The refusal of an operand (verantis Zoë), written on standard error,
+#   shows the operand as typed.
 #   console_under_wine.sh <verantis.exe>
 set -euo pipefail
 program=$(realpath "$1")
@@ -34,19 +36,24 @@ wait_for() {
     screen
     exit 1
 }
-# Starts the program in a new pane, in a UTF-8 locale, in which wine names
-# host files. wine now and then fails to start a program on a loaded machine:
-# the pane then shows the exit status before any prompt, and the program is
-# started again, up to three times in all.
+# Starts the program in a new pane, with the arguments after $1, in a UTF-8
+# locale, in which wine names host files, and waits for the screen to show
+# $1. wine now and then fails to start a program on a loaded machine: the
+# pane then shows the exit status without $1, and the program is started
+# again, up to three times in all.
 start() {
+    local ready=$1 arguments="" shown
+    shift
+    for argument in "$@"; do arguments+=" '$argument'"; done
     for attempt in 1 2 3; do
         socket="$work/tmux-${#sockets[@]}"
         sockets+=("$socket")
         tmux -S "$socket" -f /dev/null new-session -d -x 100 -y 40 \
-            "env LC_ALL=C.UTF-8 WINEDEBUG=-all wine '$program'; echo \"exit status \$?\"; sleep 600"
+            "env LC_ALL=C.UTF-8 WINEDEBUG=-all wine '$program'$arguments; echo \"exit status \$?\"; sleep 600"
         for _ in $(seq 600); do
-            screen | tr -d '\n' | grep -qF "Enter your name:" && return 0
-            screen | grep -q '^exit status' && break
+            shown=$(screen)
+            tr -d '\n' <<<"$shown" | grep -qF -- "$ready" && return 0
+            grep -q '^exit status' <<<"$shown" && break
             sleep 0.1
         done
         echo "wine did not start the program (attempt $attempt):"
@@ -57,7 +64,7 @@ start() {
 keys() { tmux -S "$socket" send-keys "$@"; }
 
 cd "$work"
-start
+start "Enter your name:"
 keys 'Zoa' Left Left BSpace 'ë'
 wait_for "Enter your name: ëoa"
 keys Enter
@@ -68,7 +75,7 @@ wait_for "User data saved!"
 keys Enter 6 Enter
 wait_for "exit status 0"
 files=(*_data.txt)
-if [ ${#files[@]} -ne 1 ] || ! cmp -s "${files[0]}" <(printf '\xc3\xabo\x61\n0\n'); then
+if [ ${#files[@]} -ne 1 ] || ! cmp -s "${files[0]}" <(printf '\xc3\xabo\x61\r\n0\r\n'); then
     echo "FAIL: the data file does not hold the name's UTF-8 bytes:"
     for file in "${files[@]}"; do od -c "$file"; done
     exit 1
@@ -77,7 +84,7 @@ fi
 # 4094 bytes: wine's console reads what is typed 4096 bytes at a time, so a
 # longer name would be cut by wine itself.
 long=$(printf 'ë%.0s' $(seq 2047))
-start
+start "Enter your name:"
 keys -l "$long"
 keys Enter
 wait_for "Welcome, $long!"
@@ -87,4 +94,9 @@ if screen | grep -qF $'\xef\xbf\xbd'; then
     echo "FAIL: the screen shows U+FFFD"
     exit 1
 fi
-echo "the console shows and saves names as typed"
+
+start "Try 'verantis --help'" 'Zoë'
+wait_for "verantis: extra operand 'Zoë'"
+wait_for "exit status 2"
+
+echo "the console shows and saves names as typed, and shows an operand refused as typed"

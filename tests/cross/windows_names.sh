@@ -2,7 +2,8 @@
 # Names as a Windows user types them, through the Windows build under wine:
 # - UTF-8 names: a first session as "Zoë" and as "Ольга" saves the count, a
 #   second restores it; the files are named with the names' UTF-8 bytes and
-#   hold the same bytes as the Linux build's after the same sessions;
+#   hold the same text as the Linux build's after the same sessions, each
+#   line ended with CRLF, as Windows' text mode ends lines;
 # - "ANN" finds Ann's file, as file names ignore case on Windows;
 # - a conversation saved under the name of a symbolic link replaces the file
 #   the link names (in a folder with a UTF-8 name), and the link stays;
@@ -49,7 +50,8 @@ for name in 'Zoë' 'Ольга'; do
     grep -qxF 'Enter your name: Welcome back! Previous messages: 1' "$work/windows/out-$name-2" ||
         fail "the second run as $name did not restore its count"
     for file in "${name}_data.txt" "$name.txt"; do
-        cmp "$work/linux/$file" "$work/windows/$file" || fail "$file differs from the Linux build's"
+        cmp <(sed 's/$/\r/' "$work/linux/$file") "$work/windows/$file" ||
+            fail "$file is not the Linux build's with CRLF line ends"
     done
 done
 # The names on disk, byte for byte.
@@ -74,10 +76,11 @@ grep -qxF 'Enter your name: Welcome back! Previous messages: 4' "$work/case/out"
 [ "$(cd "$work/case" && ls -A | LC_ALL=C sort | tr '\n' ' ')" = "Ann_data.txt link.txt out Ольга " ] ||
     fail "files after the save as ANN: $(ls -A "$work/case")"
 [ "$(ls -A "$work/case/Ольга")" = real.txt ] || fail "files beside the linked file: $(ls -A "$work/case/Ольга")"
-[ "$(cat "$work/case/Ann_data.txt")" = $'ANN\n5' ] || fail "Ann_data.txt holds $(cat "$work/case/Ann_data.txt")"
+[ "$(cat "$work/case/Ann_data.txt")" = $'ANN\r\n5\r' ] ||
+    fail "Ann_data.txt holds $(od -c "$work/case/Ann_data.txt")"
 [ -L "$work/case/link.txt" ] || fail "the link was replaced"
-[ "$(cat "$work/case/Ольга/real.txt")" = $'You: hello\nBot: Hello ANN! Nice to meet you! ' ] ||
-    fail "the file the link names holds $(cat "$work/case/Ольга/real.txt")"
+[ "$(cat "$work/case/Ольга/real.txt")" = $'You: hello\r\nBot: Hello ANN! Nice to meet you! \r' ] ||
+    fail "the file the link names holds $(od -c "$work/case/Ольга/real.txt")"
 
 # Device and stream names: never loaded, never saved, nothing left behind.
 refused=(nul.x com1. aux.txt 'prn .log' CONOUT$.x 'LPT¹.x' log:stream 'nul:x')

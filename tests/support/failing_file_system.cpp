@@ -2,7 +2,8 @@
 
 namespace verantis::testing {
 
-FailingFileSystem::FailingFileSystem(std::vector<Fault> planned) : faults(std::move(planned)) {}
+FailingFileSystem::FailingFileSystem(std::vector<Fault> planned, std::vector<Change> changes)
+    : faults(std::move(planned)), statusChanges(std::move(changes)) {}
 
 std::error_code FailingFileSystem::fails(const std::string& call) {
     made.push_back(call);
@@ -28,6 +29,14 @@ std::error_code FailingFileSystem::opening(const std::string& role, Handle& resu
     return error;
 }
 
+void FailingFileSystem::change(const std::string& call, Status& result) {
+    for (const Change& planned : statusChanges) {
+        if (planned.call == call && planned.occurrence == occurrences[call]) {
+            planned.apply(result);
+        }
+    }
+}
+
 std::string FailingFileSystem::roleOf(Handle file) const {
     const auto role = roles.find(file);
     return role == roles.end() ? "unknown" : role->second;
@@ -37,12 +46,25 @@ bool FailingFileSystem::isPlainFileName(std::string_view name) const {
     return real.isPlainFileName(name);
 }
 
+std::string_view FailingFileSystem::textLineEnd() const {
+    return textLineEndUsed ? std::string_view(*textLineEndUsed) : real.textLineEnd();
+}
+
 std::error_code FailingFileSystem::status(const std::string& path, Status& result) {
-    return unlessFailing("status", [&] { return real.status(path, result); });
+    return unlessFailing("status", [&] {
+        const std::error_code error = real.status(path, result);
+        change("status", result);
+        return error;
+    });
 }
 
 std::error_code FailingFileSystem::status(Handle file, Status& result) {
-    return unlessFailing("status of " + roleOf(file), [&] { return real.status(file, result); });
+    const std::string call = "status of " + roleOf(file);
+    return unlessFailing(call, [&] {
+        const std::error_code error = real.status(file, result);
+        change(call, result);
+        return error;
+    });
 }
 
 std::error_code FailingFileSystem::resolve(const std::string& path, std::string& result) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -31,7 +32,18 @@ class FailingFileSystem : public FileSystem {
         int times = 1;
     };
 
-    explicit FailingFileSystem(std::vector<Fault> planned = {});
+    // What a status call reports changed, as when another process switches
+    // a link or a file between two calls.
+    struct Change {
+        std::string call;
+        int occurrence = 1;
+        std::function<void(Status&)> apply;
+    };
+
+    explicit FailingFileSystem(std::vector<Fault> planned = {}, std::vector<Change> changes = {});
+
+    // Text is formatted with `lineEnd` instead of the platform's line end.
+    void endLinesWith(std::string lineEnd) { textLineEndUsed = std::move(lineEnd); }
 
     // Every call made, in order.
     const std::vector<std::string>& calls() const { return made; }
@@ -46,6 +58,7 @@ class FailingFileSystem : public FileSystem {
     std::chrono::milliseconds lockWait() const override { return wait; }
 
     bool isPlainFileName(std::string_view name) const override;
+    std::string_view textLineEnd() const override;
     std::error_code status(const std::string& path, Status& result) override;
     std::error_code status(Handle file, Status& result) override;
     std::error_code resolve(const std::string& path, std::string& result) override;
@@ -76,10 +89,14 @@ class FailingFileSystem : public FileSystem {
         return error ? error : realCall();
     }
     std::error_code opening(const std::string& role, Handle& result, std::error_code error);
+    // Applies the planned changes to what the latest `call` reported.
+    void change(const std::string& call, Status& result);
     std::string roleOf(Handle file) const;
 
     FileSystem& real = FileSystem::platform();
     std::vector<Fault> faults;
+    std::vector<Change> statusChanges;
+    std::optional<std::string> textLineEndUsed;
     std::vector<std::string> made;
     std::map<std::string, int> occurrences;
     std::map<Handle, std::string> roles;

@@ -1,0 +1,101 @@
+#include "console/file_name_completion.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace verantis {
+
+namespace {
+
+bool continuesCharacter(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
+}
+
+// Characters on the screen, taken as one column each.
+std::size_t columnsOf(std::string_view name) {
+    return static_cast<std::size_t>(std::count_if(
+        name.begin(), name.end(), [](char byte) { return !continuesCharacter(byte); }));
+}
+
+// Paths are built from UTF-8 on every platform: a narrow path is the ANSI
+// code page's on Windows.
+std::filesystem::path pathOf(std::string_view utf8) {
+    return {std::u8string(utf8.begin(), utf8.end())};
+}
+
+std::string utf8Of(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return {utf8.begin(), utf8.end()};
+}
+
+}  // namespace
+
+FileNameCompletion::FileNameCompletion(std::string_view typed) {
+    const std::size_t slash = typed.rfind('/');
+    const std::size_t nameAt = slash == std::string_view::npos ? 0 : slash + 1;
+    folder = typed.substr(0, nameAt);
+    start = typed.substr(nameAt);
+    std::error_code error;
+    std::filesystem::directory_iterator entry(pathOf(folder.empty() ? "." : folder), error);
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        std::string name = utf8Of(entry->path().filename());
+        if (name.compare(0, start.size(), start) != 0) {
+            continue;
+        }
+        // A folder that cannot be looked at (a broken link) is taken as a
+        // file.
+        std::error_code notKnown;
+        if (entry->is_directory(notKnown)) {
+            name += '/';
+        }
+        names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+}
+
+std::string FileNameCompletion::completed() const {
+    if (names.empty()) {
+        return folder + start;
+    }
+    const std::string& first = names.front();
+    std::size_t common = first.size();
+    for (const std::string& name : names) {
+        common = static_cast<std::size_t>(
+            std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(common),
+                          name.begin(), name.end())
+                .first -
+            first.begin());
+    }
+    while (common > start.size() && common < first.size() && continuesCharacter(first[common])) {
+        --common;
+    }
+    return folder + first.substr(0, common);
+}
+
+std::string FileNameCompletion::listing(std::size_t width) const {
+    std::size_t columnWidth = 0;
+    for (const std::string& name : names) {
+        columnWidth = std::max(columnWidth, columnsOf(name) + 2);
+    }
+    std::size_t columns = columnWidth == 0 ? 1 : width / columnWidth;
+    // A row that fills the screen exactly would wrap onto the next line.
+    if (columns > 1 && columns * columnWidth == width) {
+        --columns;
+    }
+    columns = std::max<std::size_t>(columns, 1);
+    const std::size_t rows = (names.size() + columns - 1) / columns;
+    std::string text;
+    for (std::size_t row = 0; row < rows; ++row) {
+        for (std::size_t at = row; at < names.size(); at += rows) {
+            text += names[at];
+            if (at + rows < names.size()) {
+                text.append(columnWidth - columnsOf(names[at]), ' ');
+            }
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace verantis

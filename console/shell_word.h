@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace verantis {
+
+// Where Ctrl-W starts deleting: the white space just before `cursor`, then
+// the run of other characters before that, as the shells delete a word. A
+// word is anything between spaces or tabs, so "don't" and "docs/a.txt" are
+// one word each. The line is in wide characters, as the editor holds it.
+std::size_t shellWordStart(std::wstring_view line, std::size_t cursor);
+
+}  // namespace verantis
