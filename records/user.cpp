@@ -18,8 +18,9 @@ void throwIf(const std::error_code& error) {
     }
 }
 
-// Reads the first two lines of the open file, if it is a regular one: a
-// folder, a device or a pipe holds no data of this program's.
+// Reads the whole of the open file, if it is a regular one (a folder, a
+// device or a pipe holds no data of this program's), up to one byte past
+// the bound, so that a larger file is told from one of exactly that size.
 std::error_code readOpened(FileSystem& files, const OpenFile& file, bool& regular,
                            std::string& content) {
     FileSystem::Status status;
@@ -28,10 +29,10 @@ std::error_code readOpened(FileSystem& files, const OpenFile& file, bool& regula
     }
     regular = status.isRegular;
     char chunk[4096];
-    std::size_t lineEnds = 0;
-    while (regular && lineEnds < 2) {
+    while (regular && content.size() <= User::maxDataSize) {
         std::size_t got = 0;
-        const std::error_code error = files.read(file.handle(), chunk, sizeof chunk, got);
+        const std::size_t wanted = std::min(sizeof chunk, User::maxDataSize + 1 - content.size());
+        const std::error_code error = files.read(file.handle(), chunk, wanted, got);
         if (error == std::errc::interrupted) {
             continue;
         }
@@ -39,9 +40,40 @@ std::error_code readOpened(FileSystem& files, const OpenFile& file, bool& regula
             return error;
         }
         content.append(chunk, got);
-        lineEnds += static_cast<std::size_t>(std::count(chunk, chunk + got, '\n'));
     }
     return {};
+}
+
+// The lines of a data file, each ended by the platform's text line end.
+std::string dataText(const std::string& name, std::int32_t count, std::string_view lineEnd) {
+    std::string text = name;
+    text.append(lineEnd).append(std::to_string(count)).append(lineEnd);
+    return text;
+}
+
+// The count in the text of a data file, or `unchanged` where it holds none.
+std::int32_t countIn(std::istream& in, std::int32_t unchanged) {
+    std::string savedName;
+    std::string countLine;
+    std::int32_t count = unchanged;
+    if (std::getline(in, savedName) && std::getline(in, countLine)) {
+        // Formatted extraction: a line with no number yields 0, a blank line
+        // leaves the count alone, an out-of-range one is clamped.
+        std::istringstream countStream(countLine);
+        countStream.exceptions(in.exceptions());
+        countStream >> count;
+    }
+    return count;
+}
+
+// The count in `content`. A stream turns an exception inside a read (memory
+// running out) into a failed read, which would give a count of 0 that a
+// later save writes over the real one; with badbit as an exception it
+// reaches the caller instead.
+std::int32_t countInText(const std::string& content, std::int32_t unchanged) {
+    std::istringstream in(content);
+    in.exceptions(std::ios::badbit);
+    return countIn(in, unchanged);
 }
 
 }  // namespace
@@ -62,58 +94,63 @@ std::optional<std::string> User::dataFilePath() const {
     return name + "_data.txt";
 }
 
-bool User::readDataFile(const std::string& path, std::string& content) {
+User::Stored User::readDataFile(const std::string& path, std::string& content) const {
     // Nothing is written through it, so a failed close loses nothing.
     OpenFile file(files);
     const std::error_code opened = files.openForReading(path, file.slot());
     // A name too long for any file has no file either.
     if (isOneOf(opened, {std::errc::no_such_file_or_directory, std::errc::not_a_directory,
                          std::errc::filename_too_long})) {
-        return false;
+        return Stored::missing;
     }
-    // There, but not to be read: no data, and a file not to be replaced.
     if (opened == std::errc::permission_denied) {
-        storedDataUnread = true;
-        return false;
+        return Stored::unreadable;
     }
     throwIf(opened);
     bool regular = false;
     throwIf(readOpened(files, file, regular, content));
-    return regular;
+    if (content.size() > maxDataSize) {
+        throw std::runtime_error("The file is larger than 64 KiB");
+    }
+    return regular ? Stored::read : Stored::missing;
+}
+
+std::int32_t User::storedCount(const std::string& path) const {
+    std::string content;
+    switch (readDataFile(path, content)) {
+        case Stored::missing:
+            return 0;
+        case Stored::unreadable:
+            throwIf(std::make_error_code(std::errc::permission_denied));
+            break;
+        case Stored::read:
+            break;
+    }
+    return countInText(content, 0);
 }
 
 void User::readData(std::istream& in) {
-    std::string savedName;
-    std::string countLine;
-    if (std::getline(in, savedName) && std::getline(in, countLine)) {
-        // Formatted extraction: a line with no number yields 0, a blank line
-        // leaves the count alone, an out-of-range one is clamped.
-        std::istringstream countStream(countLine);
-        countStream.exceptions(in.exceptions());
-        countStream >> messageCount;
-    }
+    messageCount = countIn(in, messageCount);
 }
 
 std::string User::formattedData() const {
-    const std::string lineEnd(files.textLineEnd());
-    return name + lineEnd + std::to_string(messageCount) + lineEnd;
+    return dataText(name, messageCount, files.textLineEnd());
 }
 
 void User::loadUserData(std::ostream& out) {
     try {
         const std::optional<std::string> path = dataFilePath();
         std::string content;
-        if (!path || !readDataFile(*path, content)) {
+        const Stored stored = path ? readDataFile(*path, content) : Stored::missing;
+        if (stored != Stored::read) {
+            // There, but not to be read: no data, and a file not to be
+            // replaced.
+            storedDataUnread = stored == Stored::unreadable;
             out << "No previous data found. Starting fresh!" << std::endl;
             return;
         }
-        // A stream turns an exception inside a read (memory running out) into
-        // a failed read, which would load a count of 0 that a later save
-        // writes over the real one. With badbit as an exception it reaches
-        // the handler below instead.
-        std::istringstream in(content);
-        in.exceptions(std::ios::badbit);
-        readData(in);
+        messageCount = countInText(content, messageCount);
+        countInFile = messageCount;
         out << "Welcome back! Previous messages: " << messageCount << std::endl;
     } catch (const std::exception& e) {
         storedDataUnread = true;
@@ -121,14 +158,34 @@ void User::loadUserData(std::ostream& out) {
     }
 }
 
-void User::saveUserData(std::ostream& out) const {
+void User::saveUserData(std::ostream& out) {
     const SaveMessages report{"User data saved!", false, " Error saving: ", "Cannot save file"};
     try {
-        saveFile(
-            storedDataUnread ? std::nullopt : dataFilePath(),
-            [this](AtomicFileWriter& file) { file.write(formattedData()); }, report, out, files);
+        const std::optional<std::string> path = storedDataUnread ? std::nullopt : dataFilePath();
+        std::int32_t total = messageCount;
+        const bool saved = saveFile(
+            path,
+            [&](AtomicFileWriter& file) {
+                if (!file.isWriting()) {
+                    return;
+                }
+                // Read under the folder's lock, which every save holds: no
+                // other session can save between this read and this save's
+                // move. A failure to read is thrown, and reported below.
+                const std::int64_t sum =
+                    std::int64_t{storedCount(*path)} + messageCount - countInFile;
+                total = static_cast<std::int32_t>(
+                    std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                             std::numeric_limits<std::int32_t>::max()));
+                file.write(dataText(name, total, files.textLineEnd()));
+            },
+            report, out, files);
+        if (saved) {
+            messageCount = total;
+            countInFile = total;
+        }
     } catch (const std::exception& e) {
-        // Memory running out, in building the path or in the save.
+        // The stored count read again failed, or memory ran out.
         out << report.errorPrefix << e.what() << std::endl;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <optional>
@@ -26,16 +27,24 @@ class User {
     // Restores the count from the data file and reports on `out` whether one
     // was found. A missing or unreadable file, or something other than a
     // regular file under its name, is no data; any other failure to open or
-    // read it is reported as an error and leaves the count alone, so that a
-    // later save cannot write 0 over the stored count. Never throws.
+    // read it, or a file larger than maxDataSize, is reported as an error
+    // and leaves the count alone, so that a later save cannot write 0 over
+    // the stored count. Never throws.
     void loadUserData(std::ostream& out);
 
-    // Replaces the data file with the current name and count and reports the
-    // outcome on `out`. Never throws; a failed save leaves the old file intact.
-    // After a load that found a file it could not read (an error, or a file
-    // the user may not read), the file is never replaced: its count was not
-    // read, so the count in memory would write over it.
-    void saveUserData(std::ostream& out) const;
+    // Adds the messages counted since the last load or save to the count the
+    // data file holds now, writes that total and reports the outcome on
+    // `out`; the count becomes the total. The file is read again while the
+    // folder's lock is held, so that another session of the same user saving
+    // at the same time loses none of its messages either; in a session of
+    // its own the count read is the one loaded. A file that has disappeared
+    // counts as 0; one that cannot be read again fails the save with the
+    // reason, as a load reports it. Never throws; a failed save leaves the
+    // old file and the count intact. After a load that found a file it could
+    // not read (an error, or a file the user may not read), the file is
+    // never replaced: its count was not read, so the count in memory would
+    // write over it.
+    void saveUserData(std::ostream& out);
 
     // The count from the text of a data file, read by lines so that a name
     // with spaces does not shift it, whether they end with LF or CRLF: a
@@ -48,15 +57,28 @@ class User {
     // files end them.
     std::string formattedData() const;
 
+    // The most of a data file that is read: far more than any name and
+    // count, so that a file of any size leaves the program as small.
+    static constexpr std::size_t maxDataSize = std::size_t{64} << 10;
+
   private:
+    enum class Stored { missing, unreadable, read };
+
     // None when the name cannot form a file name on this platform
     // (FileSystem::isPlainFileName).
     std::optional<std::string> dataFilePath() const;
-    // False when there is no data file to read; throws on a failed read.
-    bool readDataFile(const std::string& path, std::string& content);
+    // What is under `path`: no data file (nothing, or not a regular file), a
+    // file the user may not read, or one read into `content`. Throws on a
+    // failed read and on a file larger than maxDataSize.
+    Stored readDataFile(const std::string& path, std::string& content) const;
+    // The count in the file at `path` now; throws what readDataFile throws,
+    // and on a file that may not be read.
+    std::int32_t storedCount(const std::string& path) const;
 
     std::string name;
     std::int32_t messageCount = 0;
+    // The count as last loaded or saved: what the file held then.
+    std::int32_t countInFile = 0;
     // Set when a data file was there but could not be read.
     bool storedDataUnread = false;
     FileSystem& files;

@@ -1,14 +1,29 @@
 #include "storage/atomic_file_writer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <random>
 #include <system_error>
+#include <thread>
 
 namespace verantis {
 
 namespace {
 
+// A clash of two random parts is as good as impossible; the bound keeps a
+// file system that reports one for every name from looping for ever.
 constexpr int creationAttempts = 100;
+// Temporary names are ".<target>.<random part>.tmp", at most the length of
+// a name's component on common file systems (255 bytes, and so at most 255
+// UTF-16 units on Windows).
+constexpr std::size_t nameLimit = 255;
+constexpr std::string_view randomAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t randomLength = 6;
+constexpr std::string_view temporaryEnd = ".tmp";
+constexpr std::size_t nameRoom = nameLimit - 2 - randomLength - temporaryEnd.size();
+constexpr auto lockRetry = std::chrono::milliseconds(10);
 
 // Repeats `call` while it is interrupted by a signal.
 template <typename Call>
@@ -32,7 +47,46 @@ std::string utf8Of(const std::filesystem::path& path) {
     return {utf8.begin(), utf8.end()};
 }
 
+std::string randomPart() {
+    thread_local std::mt19937_64 generator = [] {
+        std::seed_seq seed{
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()),
+            static_cast<std::uint64_t>(std::random_device()())};
+        return std::mt19937_64(seed);
+    }();
+    std::uniform_int_distribution<std::size_t> pick(0, randomAlphabet.size() - 1);
+    std::string part(randomLength, ' ');
+    for (char& c : part) {
+        c = randomAlphabet[pick(generator)];
+    }
+    return part;
+}
+
+// Whether `name` is a temporary name made from `prefix` by this writer.
+bool isTemporaryOf(std::string_view name, std::string_view prefix) {
+    if (name.size() != prefix.size() + randomLength + temporaryEnd.size() ||
+        !name.starts_with(prefix) || !name.ends_with(temporaryEnd)) {
+        return false;
+    }
+    const std::string_view random = name.substr(prefix.size(), randomLength);
+    return random.find_first_not_of(randomAlphabet) == std::string_view::npos;
+}
+
 }  // namespace
+
+std::string AtomicFileWriter::temporaryPrefix(std::string_view targetName) {
+    if (targetName.size() > nameRoom) {
+        std::size_t end = nameRoom;
+        // Never inside a UTF-8 character, so that the name still converts.
+        while (end > 0 && (static_cast<unsigned char>(targetName[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+        targetName = targetName.substr(0, end);
+    }
+    std::string prefix(1, '.');
+    prefix.append(targetName).push_back('.');
+    return prefix;
+}
 
 AtomicFileWriter::AtomicFileWriter(std::string targetPath, FileSystem& fileSystem)
     : files(fileSystem), finalPath(std::move(targetPath)), temp(fileSystem) {
@@ -43,8 +97,34 @@ AtomicFileWriter::AtomicFileWriter(std::string targetPath, FileSystem& fileSyste
     FileSystem::Status existing;
     bool exists = false;
     error = checkTarget(existing, exists);
+    std::string prefix;
     if (!error) {
-        error = createTemporary();
+        error = namesOfTemporary(prefix);
+    }
+    if (error) {
+        return;
+    }
+    // The wait for the lock may still be ended by a signal: nothing of this
+    // save is on the disk yet, and the lock goes with the process.
+    error = lockFolder();
+    if (error) {
+        return;
+    }
+    // From here until the temporary file is gone, a signal that would end
+    // the program waits, so that the file never stays behind.
+    files.holdSignals();
+    holdingSignals = true;
+    try {
+        if (lock != FileSystem::noHandle) {
+            removeStale(prefix);
+        }
+        error = createTemporary(prefix);
+    } catch (...) {
+        // No destructor runs for a constructor that throws (memory running
+        // out): what it holds is given back here.
+        discard();
+        release();
+        throw;
     }
     if (!error && exists) {
         // The replaced file keeps its owner where the user may set it (root
@@ -60,6 +140,7 @@ AtomicFileWriter::AtomicFileWriter(std::string targetPath, FileSystem& fileSyste
 
 AtomicFileWriter::~AtomicFileWriter() {
     discard();
+    release();
 }
 
 std::error_code AtomicFileWriter::checkTarget(FileSystem::Status& existing, bool& exists) {
@@ -116,22 +197,80 @@ std::error_code AtomicFileWriter::checkTarget(FileSystem::Status& existing, bool
     return {};
 }
 
-std::error_code AtomicFileWriter::createTemporary() {
-    // A short name, so that a target whose own name is at the file system's
-    // length limit still gets a temporary file and fails only at the move.
-    std::filesystem::path folder;
+std::error_code AtomicFileWriter::namesOfTemporary(std::string& prefix) {
     try {
-        folder = pathOf(finalPath).parent_path();
+        const std::filesystem::path target = pathOf(finalPath);
+        folderPath = utf8Of(target.parent_path());
+        prefix = temporaryPrefix(utf8Of(target.filename()));
     } catch (const std::system_error& e) {
         // Bytes that are not UTF-8 name no file where paths are UTF-16.
         // libstdc++ throws a filesystem_error, MSVC's library the
         // system_error it derives from.
         return e.code();
     }
-    folderPath = utf8Of(folder);
+    return {};
+}
+
+std::error_code AtomicFileWriter::lockFolder() {
+    const auto deadline = std::chrono::steady_clock::now() + files.lockWait();
+    for (;;) {
+        const std::error_code refused = files.lockFolder(folderPath, lock);
+        if (!refused) {
+            return {};
+        }
+        lock = FileSystem::noHandle;
+        if (refused != std::errc::resource_unavailable_try_again) {
+            // A folder the user may not read (as a drop box), or a file
+            // system with no locks: saved unlocked, as ever, but no stale
+            // file can be told from a live one there.
+            return isOneOf(refused, {std::errc::permission_denied, std::errc::no_lock_available,
+                                     std::errc::not_supported})
+                       ? std::error_code()
+                       : refused;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            folderBusy = true;
+            return refused;
+        }
+        std::this_thread::sleep_for(lockRetry);
+    }
+}
+
+// With the lock held, no other save is writing in the folder, so every
+// temporary file of this target is what a save that was killed left.
+void AtomicFileWriter::removeStale(const std::string& prefix) {
+    std::error_code unlisted;
+    std::filesystem::directory_iterator entry(pathOf(folderPath.empty() ? "." : folderPath),
+                                              unlisted);
+    // A folder that cannot be listed keeps its debris; the save goes on.
+    for (; !unlisted && entry != std::filesystem::directory_iterator(); entry.increment(unlisted)) {
+        try {
+            const std::string name = utf8Of(entry->path().filename());
+            if (isTemporaryOf(name, prefix)) {
+                static_cast<void>(files.remove(utf8Of(pathOf(folderPath) / pathOf(name))));
+            }
+        } catch (const std::system_error&) {
+            // A name with no UTF-8 form is no name of this program's.
+        }
+    }
+}
+
+void AtomicFileWriter::release() {
+    if (lock != FileSystem::noHandle) {
+        files.unlockFolder(lock);
+        lock = FileSystem::noHandle;
+    }
+    if (holdingSignals) {
+        holdingSignals = false;
+        files.releaseSignals();
+    }
+}
+
+std::error_code AtomicFileWriter::createTemporary(const std::string& prefix) {
+    const std::filesystem::path folder = pathOf(folderPath);
     std::error_code taken;
     for (int attempt = 0; attempt < creationAttempts; ++attempt) {
-        tempPath = utf8Of(folder / (".verantis-" + std::to_string(attempt) + ".tmp"));
+        tempPath = utf8Of(folder / pathOf(prefix + randomPart() + std::string(temporaryEnd)));
         taken = files.createNew(tempPath, temp.slot());
         if (taken != std::errc::file_exists) {
             break;
@@ -197,7 +336,9 @@ std::error_code AtomicFileWriter::commit() {
         return error;
     }
     tempPath.clear();
-    return syncFolder();
+    const std::error_code unsynced = syncFolder();
+    release();
+    return unsynced;
 }
 
 // Makes the move itself survive a power cut.

@@ -43,6 +43,30 @@ namespace verantis {
 // On Windows the platform's calls carry over no owner or mode (the replace
 // keeps the old file's security and attributes itself) and open no folder:
 // Windows has no call that syncs one.
+//
+// Across a crash, a signal and a second session:
+// - The temporary file is ".<target's name>.<6 random letters or
+//   digits>.tmp" in the target's folder, created exclusively, with another
+//   random part on a clash. Where the whole would pass 255 bytes, the
+//   target's name in it is shortened, between two characters.
+// - Each save holds its folder's lock (FileSystem::lockFolder) from before
+//   the temporary file is made until it is moved or removed, waiting for it
+//   up to FileSystem::lockWait() and failing after that. While it holds the
+//   lock, every temporary file of its target is what a killed save left, as
+//   a live save would hold the lock, and it removes them. Where the folder
+//   cannot be locked (one the user may not read, a file system without
+//   locks) the save goes on unlocked and leaves such files alone. The lock
+//   is no file: nothing of the program's own stays in the folder after a
+//   save, whether it completed, failed or was killed (then the next save of
+//   the target removes its file).
+// - SIGTERM, SIGHUP and SIGINT (on Windows the console's Ctrl-C, Ctrl-Break
+//   and close) wait from when the save has its lock until its temporary
+//   file is gone, and then end the program, by the same signal: the target
+//   has its old or its new content and no temporary file stays. While the
+//   save waits for the lock they act as ever.
+// - A caller that reads the target and writes what depends on it does so
+//   between the constructor and commit(), under the lock, so that no other
+//   save of the folder comes in between.
 class AtomicFileWriter {
   public:
     // Checks the target and creates the temporary file; a failure is kept and
@@ -54,6 +78,15 @@ class AtomicFileWriter {
 
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Whether the save is still under way: the temporary file is open, the
+    // folder's lock held (where it can be) and nothing has failed. Content
+    // that depends on what is stored is read only then.
+    bool isWriting() const { return temp.isOpen() && !error; }
+
+    // Whether the save failed because another save held the folder's lock
+    // for all of FileSystem::lockWait().
+    bool foundFolderBusy() const { return folderBusy; }
 
     // Buffers the bytes; after a failure it does nothing, and commit()
     // reports that failure.
@@ -70,9 +103,20 @@ class AtomicFileWriter {
     // with the content up to it.
     static constexpr std::size_t bufferSize = std::size_t{1} << 20;
 
+    // The start of the names of the temporary files of a target named
+    // `targetName` (its last component): "." and the name, shortened where
+    // the whole would pass 255 bytes, and ".".
+    static std::string temporaryPrefix(std::string_view targetName);
+
   private:
     std::error_code checkTarget(FileSystem::Status& existing, bool& exists);
-    std::error_code createTemporary();
+    // The folder and the start of the temporary file's name.
+    std::error_code namesOfTemporary(std::string& prefix);
+    std::error_code lockFolder();
+    void removeStale(const std::string& prefix);
+    std::error_code createTemporary(const std::string& prefix);
+    // Gives up the folder's lock and lets held signals through.
+    void release();
     void writeOut(std::string_view bytes);
     std::error_code syncFolder();
     void discard();
@@ -86,6 +130,10 @@ class AtomicFileWriter {
     std::string tempPath;
     std::string buffer;
     OpenFile temp;
+    // The folder's lock; noHandle also where the folder cannot be locked.
+    FileSystem::Handle lock = FileSystem::noHandle;
+    bool holdingSignals = false;
+    bool folderBusy = false;
     // The first failure, which ends the save.
     std::error_code error;
 };

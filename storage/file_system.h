@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -83,6 +84,25 @@ class FileSystem {
     // Replaces `to`, if it exists, in one step.
     virtual std::error_code rename(const std::string& from, const std::string& to) = 0;
     virtual std::error_code remove(const std::string& path) = 0;
+
+    // The lock that every save in the folder holds while it writes, taken
+    // without waiting: std::errc::resource_unavailable_try_again while
+    // another save, in this process or another, holds it. It lasts until
+    // unlockFolder or the end of the process, however it ends, and leaves no
+    // file behind. "" is the current folder. The one call that is two: the
+    // lock needs an object to lock (on POSIX the folder's descriptor, on
+    // Windows a named semaphore) and then the locking.
+    virtual std::error_code lockFolder(const std::string& path, Handle& result) = 0;
+    virtual void unlockFolder(Handle lock) = 0;
+    // How long a save waits for the lock before it fails.
+    virtual std::chrono::milliseconds lockWait() const { return std::chrono::seconds(10); }
+
+    // Between the two, the signals that end the program from outside
+    // (SIGTERM, SIGHUP and SIGINT; on Windows the console's Ctrl-C,
+    // Ctrl-Break and close) wait. releaseSignals then ends the program by
+    // the first that came, as it would have ended without the hold.
+    virtual void holdSignals() = 0;
+    virtual void releaseSignals() = 0;
 };
 
 // Whether `error` is one of `values`: how the callers of FileSystem name the

@@ -1,6 +1,7 @@
 // The file calls on POSIX systems, each one system call with errno as its
 // error code.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "storage/file_name_rule.h"
 #include "storage/file_system.h"
+#include "storage/signal_hold.h"
 
 namespace verantis {
 
@@ -147,6 +149,35 @@ class PosixFileSystem final : public FileSystem {
 
     std::error_code remove(const std::string& path) override {
         return checked(::unlink(path.c_str()));
+    }
+
+    // An advisory lock on the folder itself, which its descriptor holds: it
+    // goes with the descriptor's close, or the process's end.
+    std::error_code lockFolder(const std::string& path, Handle& result) override {
+        if (const std::error_code error = openFolder(path, result)) {
+            return error;
+        }
+        if (::flock(descriptor(result), LOCK_EX | LOCK_NB) != 0) {
+            const std::error_code error =
+                errno == EWOULDBLOCK
+                    ? std::make_error_code(std::errc::resource_unavailable_try_again)
+                    : lastError();
+            ::close(descriptor(result));
+            result = noHandle;
+            return error;
+        }
+        return {};
+    }
+
+    void unlockFolder(Handle lock) override {
+        ::close(descriptor(lock));
+    }
+
+    void holdSignals() override {
+        SignalHold::begin();
+    }
+    void releaseSignals() override {
+        SignalHold::end();
     }
 };
 

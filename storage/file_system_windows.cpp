@@ -12,6 +12,7 @@
 #include "storage/file_name_rule.h"
 #include "storage/file_system.h"
 #include "storage/open_file.h"
+#include "storage/signal_hold.h"
 
 namespace verantis {
 
@@ -348,6 +349,59 @@ class WindowsFileSystem final : public FileSystem {
             return std::make_error_code(std::errc::not_enough_memory);
         }
     }
+
+    // A named semaphore of one count, of the session's namespace, named after
+    // the folder's full path in capitals (names are case-blind). Unlike a
+    // mutex it is not taken twice by one thread. It goes with its last
+    // handle: every waiting save closes its own between tries, so one that
+    // died takes the lock with it.
+    std::error_code lockFolder(const std::string& path, Handle& result) override {
+        result = noHandle;
+        std::wstring full;
+        if (const std::error_code error = fullPathOf(path.empty() ? "." : path, full)) {
+            return error;
+        }
+        // Upper case as the file system compares names, so that two spellings
+        // of one folder share its lock.
+        const int size = static_cast<int>(full.size());
+        std::wstring upper(full.size(), L'\0');
+        if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full.data(), size, upper.data(),
+                            size, nullptr, nullptr, 0) != size) {
+            return lastError();
+        }
+        // FNV-1a, as a name may hold no backslash and is short.
+        std::uint64_t hash = 14695981039346656037ULL;
+        for (const wchar_t c : upper) {
+            hash = (hash ^ static_cast<std::uint64_t>(c)) * 1099511628211ULL;
+        }
+        std::wstring name = L"Local\\verantis-save-";
+        for (int shift = 60; shift >= 0; shift -= 4) {
+            name += L"0123456789abcdef"[(hash >> shift) & 0xFU];
+        }
+        const HANDLE lock = ::CreateSemaphoreW(nullptr, 1, 1, name.c_str());
+        if (lock == nullptr) {
+            return lastError();
+        }
+        const DWORD waited = ::WaitForSingleObject(lock, 0);
+        if (waited != WAIT_OBJECT_0) {
+            const std::error_code error =
+                waited == WAIT_TIMEOUT
+                    ? std::make_error_code(std::errc::resource_unavailable_try_again)
+                    : lastError();
+            static_cast<void>(::CloseHandle(lock));
+            return error;
+        }
+        result = reinterpret_cast<Handle>(lock);
+        return {};
+    }
+
+    void unlockFolder(Handle lock) override {
+        static_cast<void>(::ReleaseSemaphore(native(lock), 1, nullptr));
+        static_cast<void>(::CloseHandle(native(lock)));
+    }
+
+    void holdSignals() override { SignalHold::begin(); }
+    void releaseSignals() override { SignalHold::end(); }
 };
 
 }  // namespace

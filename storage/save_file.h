@@ -22,12 +22,17 @@ struct SaveMessages {
     std::string_view failure;
 };
 
+// What a save reports after `errorPrefix` when it waited for another save in
+// the same folder for all of FileSystem::lockWait().
+inline constexpr std::string_view folderBusy = "Another save in the same folder has not finished";
+
 // Replaces the file at `path` with what `content` writes, through the one
 // save protocol of AtomicFileWriter, and reports on `out`. No path (a name
 // that cannot be a file name) fails at once. A failure of the save is
 // reported, not thrown; only what no save expects (memory running out) is
-// thrown, for the caller to report after `errorPrefix` with its message.
-void saveFile(const std::optional<std::string>& path,
+// thrown, for the caller to report after `errorPrefix` with its message, and
+// so is what `content` throws. Returns whether the file was saved.
+bool saveFile(const std::optional<std::string>& path,
               const std::function<void(AtomicFileWriter&)>& content, const SaveMessages& messages,
               std::ostream& out, FileSystem& files = FileSystem::platform());
 

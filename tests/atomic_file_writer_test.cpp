@@ -33,8 +33,18 @@ using testing::onWindows;
 
 const std::string earlier = "Ann\n41\n";
 const std::string replaced = inTextMode("Ann\n3\n");
+// Over a file: the save adds its 3 to the 41 it finds there.
+const std::string added = inTextMode("Ann\n44\n");
 const std::string savedLine = "User data saved!\n";
 const std::string errorLine = " Error saving: Cannot save file\n";
+// A save reads the stored count again, under the folder's lock, before it
+// adds to it; a failure there is reported with its reason.
+const std::string rereadErrorLine =
+    " Error saving: " + std::make_error_code(std::errc::io_error).message() + "\n";
+
+bool isReread(const std::string& call) {
+    return call == "open for reading" || call == "status of reading" || call == "read";
+}
 
 // Saves Ann's count of 3 over `files`, and returns the report.
 std::string saveAnn(FileSystem& files) {
@@ -53,9 +63,20 @@ std::string saveAnn(FileSystem& files) {
 const Calls folderSync =
     onWindows() ? Calls{"open folder"} : Calls{"open folder", "sync folder", "close folder"};
 
+// The lock is given up, and held signals let through, once the save is over.
 Calls followedByFolderSync(Calls calls) {
     calls.insert(calls.end(), folderSync.begin(), folderSync.end());
+    calls.insert(calls.end(), {"unlock folder", "release signals"});
     return calls;
+}
+
+// The stored count read again: the file read to its end.
+const Calls reread = {"open for reading", "status of reading", "read", "read", "close reading"};
+
+Calls withReread(Calls beforeWrite, const Calls& rest) {
+    beforeWrite.insert(beforeWrite.end(), reread.begin(), reread.end());
+    beforeWrite.insert(beforeWrite.end(), rest.begin(), rest.end());
+    return beforeWrite;
 }
 
 // A save over each kind of target, with every call it makes, in order.
@@ -69,17 +90,21 @@ struct Target {
 };
 
 const Target targets[] = {
+    // No file to read again.
     {"a new file", false, false,
-     followedByFolderSync(
-         {"status", "create temporary", "write", "sync temporary", "close temporary", "rename"})},
+     followedByFolderSync({"status", "lock folder", "hold signals", "create temporary",
+                           "open for reading", "write", "sync temporary", "close temporary",
+                           "rename"})},
     {"an existing file", true, false,
-     followedByFolderSync({"status", "open probe", "status of probe", "close probe",
-                           "create temporary", "set owner", "set mode", "write", "sync temporary",
-                           "close temporary", "rename"})},
+     followedByFolderSync(
+         withReread({"status", "open probe", "status of probe", "close probe", "lock folder",
+                     "hold signals", "create temporary", "set owner", "set mode"},
+                    {"write", "sync temporary", "close temporary", "rename"}))},
     {"a link", true, true,
-     followedByFolderSync({"status", "open probe", "status of probe", "close probe", "resolve",
-                           "status", "create temporary", "set owner", "set mode", "write",
-                           "sync temporary", "close temporary", "rename"})},
+     followedByFolderSync(
+         withReread({"status", "open probe", "status of probe", "close probe", "resolve", "status",
+                     "lock folder", "hold signals", "create temporary", "set owner", "set mode"},
+                    {"write", "sync temporary", "close temporary", "rename"}))},
 };
 
 // Makes the folder hold what `target` needs, and returns what the fake must
@@ -103,7 +128,7 @@ TEST(SaveProtocol, EachSaveMakesItsCallsInOrder) {
         FailingFileSystem files({}, prepare(target));
         EXPECT_EQ(saveAnn(files), savedLine);
         EXPECT_EQ(files.calls(), target.calls);
-        EXPECT_EQ(ScratchDir::read("Ann_data.txt"), replaced);
+        EXPECT_EQ(ScratchDir::read("Ann_data.txt"), target.exists ? added : replaced);
         EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
     }
 }
@@ -123,13 +148,18 @@ TEST(SaveProtocol, EachCallFailingInTurn) {
             const int occurrence = static_cast<int>(
                 std::count(target.calls.begin(), target.calls.begin() + i + 1, call));
             FailingFileSystem files({{call, std::errc::io_error, occurrence}}, prepare(target));
-            const bool harmless = call == "close probe" || call == "close folder";
-            EXPECT_EQ(saveAnn(files), harmless ? savedLine : errorLine);
+            // The last four cannot fail.
+            const bool harmless = call == "close probe" || call == "close folder" ||
+                                  call == "close reading" || call == "hold signals" ||
+                                  call == "unlock folder" || call == "release signals";
+            EXPECT_EQ(saveAnn(files), harmless         ? savedLine
+                                      : isReread(call) ? rereadErrorLine
+                                                       : errorLine);
             EXPECT_EQ(files.injected(), 1);
             moved = moved || call == "rename";
             const bool inPlace = harmless || (moved && call != "rename");
             if (inPlace) {
-                EXPECT_EQ(ScratchDir::read("Ann_data.txt"), replaced);
+                EXPECT_EQ(ScratchDir::read("Ann_data.txt"), target.exists ? added : replaced);
             } else if (target.exists) {
                 EXPECT_EQ(ScratchDir::read("Ann_data.txt"), earlier);
             }
@@ -155,7 +185,7 @@ void expectOutcomes(const std::vector<ErrorCase>& cases) {
         FailingFileSystem files({c.fault});
         EXPECT_EQ(saveAnn(files), c.saved ? savedLine : errorLine);
         EXPECT_EQ(files.injected(), c.fault.times);
-        EXPECT_EQ(ScratchDir::read("Ann_data.txt"), c.inPlace ? replaced : earlier);
+        EXPECT_EQ(ScratchDir::read("Ann_data.txt"), c.inPlace ? added : earlier);
         EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
     }
 }
@@ -227,7 +257,9 @@ TEST(SaveProtocol, TemporaryFileStaysOnlyWhenItsRemovalFails) {
     EXPECT_EQ(saveAnn(files), errorLine);
     EXPECT_EQ(files.injected(), 2);
     EXPECT_EQ(ScratchDir::read("Ann_data.txt"), earlier);
-    EXPECT_EQ(scratch.listing(), ".verantis-0.tmp\nAnn_data.txt\n");
+    const std::string listing = scratch.listing();
+    EXPECT_TRUE(listing.starts_with(".Ann_data.txt.") && listing.ends_with(".tmp\nAnn_data.txt\n"))
+        << listing;
 }
 
 // A link is resolved and the file it names is replaced; when resolving it, or
@@ -257,7 +289,7 @@ TEST(SaveProtocol, LinkThatCannotBeResolvedIsNotReplaced) {
         FailingFileSystem files(c.faults);
         EXPECT_EQ(saveAnn(files), c.saved ? savedLine : errorLine);
         EXPECT_EQ(files.injected(), static_cast<int>(c.faults.size()));
-        EXPECT_EQ(ScratchDir::read("kept/real"), c.saved ? replaced : earlier);
+        EXPECT_EQ(ScratchDir::read("kept/real"), c.saved ? added : earlier);
         EXPECT_TRUE(fs::is_symlink("Ann_data.txt"));
         EXPECT_EQ(scratch.listing(), "Ann_data.txt\nkept\nkept/real\n");
     }
@@ -290,7 +322,7 @@ TEST(SaveProtocol, LinkSwitchedToAnotherFileIsRefused) {
                       status.node += c.otherNode;
                   }}});
         EXPECT_EQ(saveAnn(files), c.saved ? savedLine : errorLine);
-        EXPECT_EQ(ScratchDir::read("Ann_data.txt"), c.saved ? replaced : earlier);
+        EXPECT_EQ(ScratchDir::read("Ann_data.txt"), c.saved ? added : earlier);
         EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
     }
 }

@@ -16,9 +16,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -488,6 +491,208 @@ TEST_F(SaveFault, RootSavingAnotherUsersFileLeavesItTheirs) {
         EXPECT_EQ(status.st_gid, nobody);
         EXPECT_EQ(status.st_mode & 07777, 0600U);
         EXPECT_NE(ScratchDir::read(file), "theirs\n");
+    }
+}
+
+// The built program with the shim raising `signal` as the `occurrence` of
+// `call` is entered; `trace` receives the shim's trace.
+ChildProcess startRaising(const fs::path& folder, int signal, const std::string& call,
+                          int occurrence, const fs::path& trace = {}) {
+    ChildProcess::Options options;
+    options.workingDir = folder.string();
+    options.environment = {
+        std::string("LD_PRELOAD=") + VERANTIS_FAULT_SHIM,
+        "VERANTIS_RAISE=" + std::to_string(signal) + ":" + call + ":" + std::to_string(occurrence),
+        "VERANTIS_TRACE=" + trace.string(), "ASAN_OPTIONS=verify_asan_link_order=0"};
+    return ChildProcess(options);
+}
+
+const std::string conversationStart = "You: hello\nBot: Hello Ann! Nice to meet you! \n";
+
+// A session that saves the conversation, then the user data.
+const std::string savingSession = "Ann\n1\n1\nhello\nquit\n\n4\nlog\n\n5\n\n6\n";
+
+// Where each save has a temporary file, or has just moved it: the calls of
+// the conversation's save, then of the user data's (which reads the stored
+// count again after the load's two reads), by their occurrence in the run.
+const struct {
+    const char* call;
+    int occurrence;
+} saveSteps[] = {
+    {"flock", 1},        {"write", 1},  {"fsync", 1},        {"close", 1}, {"rename", 1},
+    {"folder-fsync", 1}, {"flock", 2},  {"read", 3},         {"write", 2}, {"fsync", 2},
+    {"close", 2},        {"rename", 2}, {"folder-fsync", 2},
+};
+
+// Killed at any step of either save, or sent a signal that ends it, the
+// program leaves each file with its old or its new content. A signal ends it
+// only once the save is over, by that signal, with no temporary file left;
+// what a kill leaves, the next run's saves remove, and they succeed.
+class SignalDuringSave : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalDuringSave, EveryStepOfBothSavesThenRunAgain) {
+    const int signal = GetParam();
+    {
+        for (const auto& step : saveSteps) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + " at " + step.call + " " +
+                         std::to_string(step.occurrence));
+            ScratchDir scratch;
+            ScratchDir::write("log.txt", earlierConversation);
+            ScratchDir::write("Ann_data.txt", earlierUserData);
+            ChildProcess program = startRaising(scratch.path(), signal, step.call, step.occurrence);
+            program.send(savingSession);
+            EXPECT_EQ(program.finish(), -1);
+            EXPECT_EQ(program.endingSignal(), signal) << program.output();
+            const std::string conversation = ScratchDir::read("log.txt");
+            EXPECT_TRUE(conversation == earlierConversation ||
+                        conversation.starts_with(conversationStart))
+                << conversation;
+            const std::string userData = ScratchDir::read("Ann_data.txt");
+            EXPECT_TRUE(userData == earlierUserData || userData == "Ann\n42\n") << userData;
+            if (signal != SIGKILL) {
+                EXPECT_EQ(scratch.listing(), "Ann_data.txt\nlog.txt\n");
+            }
+
+            // With nothing to add: the conversation is empty, the count stays.
+            ChildProcess again = startIn(scratch.path());
+            again.send("Ann\n4\nlog\n\n5\n\n6\n");
+            EXPECT_EQ(again.finish(), 0);
+            EXPECT_NE(again.output().find("Conversation saved to log.txt\n"), std::string::npos)
+                << again.output();
+            EXPECT_NE(again.output().find("User data saved!\n"), std::string::npos)
+                << again.output();
+            EXPECT_EQ(scratch.listing(), "Ann_data.txt\nlog.txt\n");
+            EXPECT_EQ(ScratchDir::read("Ann_data.txt"), userData);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachSignal, SignalDuringSave,
+                         ::testing::Values(SIGKILL, SIGTERM, SIGHUP, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& tested) {
+                             return std::string(sigabbrev_np(tested.param));
+                         });
+
+// A hundred runs killed as they move their temporary file, each leaving it,
+// and each removing what the one before left: the debris never grows, the
+// next save succeeds and the folder then holds the user's files only.
+TEST(KilledSaves, HundredOfThemThenASave) {
+    ScratchDir scratch;
+    ScratchDir::write("Ann_data.txt", earlierUserData);
+    for (int i = 0; i < 100; ++i) {
+        ChildProcess::Options options;
+        options.workingDir = scratch.path().string();
+        options.environment = {std::string("LD_PRELOAD=") + VERANTIS_FAULT_SHIM,
+                               "VERANTIS_RAISE=9:rename:1",
+                               "ASAN_OPTIONS=verify_asan_link_order=0"};
+        // The kills need no memory check of their own: the last run has it.
+        options.ignoreWrapper = true;
+        ChildProcess killed(options);
+        killed.send("Ann\n5\n");
+        ASSERT_EQ(killed.finish(), -1);
+        ASSERT_EQ(killed.endingSignal(), SIGKILL);
+        ASSERT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);
+    }
+    ChildProcess program = startIn(scratch.path());
+    program.send("Ann\n5\n\n6\n");
+    EXPECT_EQ(program.finish(), 0);
+    EXPECT_NE(program.output().find("User data saved!\n"), std::string::npos) << program.output();
+    EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
+    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), earlierUserData);
+}
+
+bool isStopped(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string field;
+    // pid, (name), state: the name holds no space here.
+    stat >> field >> field >> field;
+    return field == "T" || field == "t";
+}
+
+// Two runs as Ann at once. The first is stopped with the lock held, as it
+// moves its file; the second's save finds the lock taken and waits for it,
+// then adds its 3 messages to the first's 43: no increment is lost, and the
+// second run's statistics show the total.
+TEST(TwoRunsAtOnce, SecondSaveWaitsForTheFirstAndAddsToIt) {
+    ScratchDir scratch;
+    ScratchDir::write("Ann_data.txt", earlierUserData);
+    const fs::path trace = scratch.path().string() + ".trace";
+    ChildProcess first = startRaising(scratch.path(), SIGSTOP, "rename", 1);
+    first.send("Ann\n1\n1\nhello\nhow are you\nquit\n\n5\n");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!isStopped(first.processId()) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(isStopped(first.processId()));
+
+    ChildProcess second = startRaising(scratch.path(), 0, "none", 1, trace);
+    second.send("Ann\n1\n2\nhello\nhow are you\nwhat time is it\nquit\n\n5\n");
+    bool waited = false;
+    while (!waited && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream seen(trace);
+        waited = std::string(std::istreambuf_iterator<char>(seen), {}).find("flock busy") !=
+                 std::string::npos;
+    }
+    ::kill(first.processId(), SIGCONT);
+    EXPECT_TRUE(waited) << "the second save never found the lock taken";
+    first.send("\n6\n");
+    second.send("\n3\n\n6\n");
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_EQ(second.finish(), 0);
+    EXPECT_NE(first.output().find("User data saved!\n"), std::string::npos) << first.output();
+    EXPECT_NE(second.output().find("User data saved!\n"), std::string::npos) << second.output();
+    EXPECT_NE(second.output().find("Your messages: 46\n"), std::string::npos) << second.output();
+    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), "Ann\n46\n");
+    EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
+    fs::remove(trace);
+}
+
+// The most memory the program has held, read from outside while it waits at
+// the menu after loading.
+long peakMemoryKiB(const fs::path& folder, std::string& output) {
+    ChildProcess program = startIn(folder);
+    program.send("Ann\n");
+    EXPECT_TRUE(program.waitFor("Choose (1-6): ", std::chrono::seconds(60)));
+    std::ifstream status("/proc/" + std::to_string(program.processId()) + "/status");
+    long peak = -1;
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) {
+            peak = std::stol(line.substr(6));
+        }
+    }
+    program.send("6\n");
+    EXPECT_EQ(program.finish(), 0);
+    output = program.output();
+    return peak;
+}
+
+// A data file of one 100 MB line, or a sparse one of 4 GiB, leaves the
+// program as small as a run with no file, with a margin far below either.
+TEST(BoundedLoad, LargeFilesLeaveTheProgramSmall) {
+    ScratchDir scratch;
+    std::string output;
+    const long ordinary = peakMemoryKiB(scratch.path(), output);
+    ASSERT_GT(ordinary, 0);
+    const struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"a 100 MB line", [] { ScratchDir::write("Ann_data.txt", std::string(100 << 20, 'x')); }},
+        {"a sparse 4 GiB file",
+         [] {
+             ScratchDir::write("Ann_data.txt", "Ann\n7\n");
+             fs::resize_file("Ann_data.txt", std::uintmax_t{4} << 30);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const long peak = peakMemoryKiB(scratch.path(), output);
+        EXPECT_NE(output.find("Error loading: The file is larger than 64 KiB\n"), std::string::npos)
+            << output;
+        EXPECT_LT(peak, ordinary + 32 * 1024) << "ordinary run: " << ordinary << " KiB";
+        fs::remove("Ann_data.txt");
     }
 }
 

@@ -6,13 +6,22 @@
 //   VERANTIS_FAULT_CANARY  a file to which each injected fault appends a line,
 //                          so that a test can tell the fault really happened
 //   VERANTIS_TRACE         a file to which every rename and every fsync of a
-//                          folder appends a line, in the order they happen
+//                          folder appends a line, in the order they happen,
+//                          and so does every flock that finds the lock taken
+//   VERANTIS_RAISE         <signal number>:<call>:<occurrence>, to raise the
+//                          signal (9 to crash, 19 to stop) as that occurrence
+//                          of the call is entered. Calls: write, fsync and
+//                          close (of a file the program creates), rename,
+//                          folder-fsync, flock, read (of a regular file),
+//                          unlink
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +72,38 @@ bool isFolder(int fd) {
     return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+bool isRegular(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Raises the signal of VERANTIS_RAISE if this is the occurrence it names.
+void enter(const char* call) {
+    static const char* const calls[] = {"write",        "fsync", "close", "rename",
+                                        "folder-fsync", "flock", "read",  "unlink"};
+    static int seen[sizeof calls / sizeof calls[0]];
+    const char* plan = std::getenv("VERANTIS_RAISE");
+    if (plan == nullptr) {
+        return;
+    }
+    char* rest = nullptr;
+    const long signal = std::strtol(plan, &rest, 10);
+    if (*rest != ':') {
+        return;
+    }
+    const char* name = rest + 1;
+    const char* colon = std::strchr(name, ':');
+    if (colon == nullptr || std::strncmp(name, call, static_cast<size_t>(colon - name)) != 0 ||
+        call[colon - name] != '\0') {
+        return;
+    }
+    for (size_t i = 0; i < sizeof calls / sizeof calls[0]; ++i) {
+        if (std::strcmp(calls[i], call) == 0 && ++seen[i] == std::atoi(colon + 1)) {
+            ::raise(static_cast<int>(signal));
+        }
+    }
+}
+
 bool isTracked(int fd) {
     return fd >= 0 && fd < trackedLimit && tracked[fd];
 }
@@ -101,10 +142,14 @@ int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 int fsync(int fd) {
     static const auto realFsync = real<int (*)(int)>("fsync");
+    if (isTracked(fd)) {
+        enter("fsync");
+    }
     if (isTracked(fd) && faultIs("fsync")) {
         return inject("fsync", EIO);
     }
     if (isFolder(fd)) {
+        enter("folder-fsync");
         const char entry[] = "fsync folder";
         appendLine("VERANTIS_TRACE", entry, sizeof entry - 1);
         if (faultIs("folder-fsync")) {
@@ -118,6 +163,7 @@ int close(int fd) {
     static const auto realClose = real<int (*)(int)>("close");
     // The number may be reused for a file the program did not create.
     if (isTracked(fd)) {
+        enter("close");
         tracked[fd] = false;
     }
     return realClose(fd);
@@ -125,9 +171,45 @@ int close(int fd) {
 
 int rename(const char* from, const char* to) {
     static const auto realRename = real<int (*)(const char*, const char*)>("rename");
+    enter("rename");
     const std::string entry = std::string("rename to ") + to;
     appendLine("VERANTIS_TRACE", entry.data(), entry.size());
     return realRename(from, to);
+}
+
+ssize_t write(int fd, const void* bytes, size_t size) {
+    static const auto realWrite = real<ssize_t (*)(int, const void*, size_t)>("write");
+    if (isTracked(fd)) {
+        enter("write");
+    }
+    return realWrite(fd, bytes, size);
+}
+
+ssize_t read(int fd, void* into, size_t size) {
+    static const auto realRead = real<ssize_t (*)(int, void*, size_t)>("read");
+    if (fd > 2 && isRegular(fd)) {
+        enter("read");
+    }
+    return realRead(fd, into, size);
+}
+
+int unlink(const char* path) {
+    static const auto realUnlink = real<int (*)(const char*)>("unlink");
+    enter("unlink");
+    return realUnlink(path);
+}
+
+int flock(int fd, int operation) {
+    static const auto realFlock = real<int (*)(int, int)>("flock");
+    enter("flock");
+    const int result = realFlock(fd, operation);
+    if (result != 0 && errno == EWOULDBLOCK) {
+        const int error = errno;
+        const char entry[] = "flock busy";
+        appendLine("VERANTIS_TRACE", entry, sizeof entry - 1);
+        errno = error;
+    }
+    return result;
 }
 
 }  // extern "C"

@@ -186,6 +186,7 @@ int ChildProcess::finish(std::chrono::milliseconds timeout) {
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
         if (done == pid) {
             pid = -1;
+            signalled = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         }
         ::usleep(10000);

@@ -55,6 +55,9 @@ class ChildProcess {
     int finish(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
     const std::string& output() const { return captured; }
+    // The signal that ended the program, once finish() saw it end by one.
+    int endingSignal() const { return signalled; }
+    pid_t processId() const { return pid; }
 
   private:
     bool readSome(std::chrono::milliseconds timeout);
@@ -63,6 +66,7 @@ class ChildProcess {
     int toChild = -1;
     int fromChild = -1;
     std::string captured;
+    int signalled = 0;
 };
 
 }  // namespace verantis::testing

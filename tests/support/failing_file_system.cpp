@@ -7,6 +7,9 @@ FailingFileSystem::FailingFileSystem(std::vector<Fault> planned, std::vector<Cha
 
 std::error_code FailingFileSystem::fails(const std::string& call) {
     made.push_back(call);
+    if (beforeCall) {
+        beforeCall(call);
+    }
     const int occurrence = ++occurrences[call];
     for (const Fault& fault : faults) {
         if (fault.call == call && occurrence >= fault.occurrence &&
@@ -127,6 +130,26 @@ std::error_code FailingFileSystem::rename(const std::string& from, const std::st
 
 std::error_code FailingFileSystem::remove(const std::string& path) {
     return unlessFailing("remove", [&] { return real.remove(path); });
+}
+
+std::error_code FailingFileSystem::lockFolder(const std::string& path, Handle& result) {
+    result = noHandle;
+    return unlessFailing("lock folder", [&] { return real.lockFolder(path, result); });
+}
+
+void FailingFileSystem::unlockFolder(Handle lock) {
+    static_cast<void>(fails("unlock folder"));
+    real.unlockFolder(lock);
+}
+
+void FailingFileSystem::holdSignals() {
+    static_cast<void>(fails("hold signals"));
+    real.holdSignals();
+}
+
+void FailingFileSystem::releaseSignals() {
+    static_cast<void>(fails("release signals"));
+    real.releaseSignals();
 }
 
 }  // namespace verantis::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -16,8 +17,10 @@ namespace verantis::testing {
 // "status of probe", "resolve", "open probe", "open for reading", "create
 // temporary", "open folder", "set owner", "set mode", "write", "read",
 // "sync temporary", "sync folder", "close probe", "close temporary", "close
-// folder", "close reading", "rename", "remove". A failed close still closes,
-// as a real one does; every other failing call does nothing.
+// folder", "close reading", "rename", "remove", "lock folder", "unlock
+// folder", "hold signals", "release signals". A failed close still closes,
+// as a real one does; every other failing call does nothing (the last three
+// cannot fail).
 class FailingFileSystem : public FileSystem {
   public:
     struct Fault {
@@ -47,6 +50,13 @@ class FailingFileSystem : public FileSystem {
     // How many calls were made to fail.
     int injected() const { return failures; }
 
+    // Runs as each call is made, before it, e.g. to let another session save
+    // at that point.
+    std::function<void(const std::string& call)> beforeCall;
+    // The wait for a lock that another save holds.
+    std::chrono::milliseconds wait{0};
+    std::chrono::milliseconds lockWait() const override { return wait; }
+
     bool isPlainFileName(std::string_view name) const override;
     std::string_view textLineEnd() const override;
     std::error_code status(const std::string& path, Status& result) override;
@@ -64,6 +74,10 @@ class FailingFileSystem : public FileSystem {
     std::error_code close(Handle file) override;
     std::error_code rename(const std::string& from, const std::string& to) override;
     std::error_code remove(const std::string& path) override;
+    std::error_code lockFolder(const std::string& path, Handle& result) override;
+    void unlockFolder(Handle lock) override;
+    void holdSignals() override;
+    void releaseSignals() override;
 
   private:
     // Records the call and tells whether it is to fail, with which error.
