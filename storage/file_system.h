@@ -12,13 +12,14 @@ namespace verantis {
 
 // The few file calls the standard library lacks, the folder's lock and the
 // signal hold, one implementation per platform. Most calls stand for one
-// system call; the lock, the hold, and on Windows the status of a path and
-// the replace of an existing file take a few. None decides what a failure
-// means: the callers do. Windows adds only what makes it mean what POSIX
-// means, such as a path to a device or a stream (by FileNameRule) failing
-// as a missing file. Errors come back as generic codes (std::errc),
-// translated from the platform's own, so that the callers' rules read the
-// same everywhere. Tests put a fake in its place to fail any call.
+// system call; the lock, the hold, the sync on macOS, and on Windows a
+// path's status, its resolving and the replace of an existing file take a
+// few. None decides what a failure means: the callers do. Windows adds only
+// what makes it mean what POSIX means, such as a path to a device or a
+// stream (by FileNameRule) failing as a missing file. Errors come back as
+// generic codes (std::errc), translated from the platform's own, so that
+// the callers' rules read the same everywhere. Tests put a fake in its
+// place to fail any call.
 class FileSystem {
   public:
     // An open file or folder; `noHandle` when none is open.
