@@ -10,11 +10,16 @@
 
 namespace verantis {
 
-// The few file calls the standard library lacks, one implementation per
-// platform. Each call stands for one system call and holds no rule of its
-// own: what a failure means is decided by the callers. Errors come back as generic codes
-// (std::errc), translated from the platform's own, so that those rules read the same everywhere.
-// Tests put a fake in its place to fail any call.
+// The few file calls the standard library lacks, the folder's lock and the
+// signal hold, one implementation per platform. Most calls stand for one
+// system call; the lock, the hold, the sync on macOS, and on Windows a
+// path's status, its resolving and the replace of an existing file take a
+// few. None decides what a failure means: the callers do. Windows adds only
+// what makes it mean what POSIX means, such as a path to a device or a
+// stream (by FileNameRule) failing as a missing file. Errors come back as
+// generic codes (std::errc), translated from the platform's own, so that
+// the callers' rules read the same everywhere. Tests put a fake in its
+// place to fail any call.
 class FileSystem {
   public:
     // An open file or folder; `noHandle` when none is open.
@@ -89,9 +94,10 @@ class FileSystem {
     // without waiting: std::errc::resource_unavailable_try_again while
     // another save, in this process or another, holds it. It lasts until
     // unlockFolder or the end of the process, however it ends, and leaves no
-    // file behind. "" is the current folder. The one call that is two: the
-    // lock needs an object to lock (on POSIX the folder's descriptor, on
-    // Windows a named semaphore) and then the locking.
+    // file behind. "" is the current folder. More than one call: the lock
+    // needs an object to lock (on POSIX the folder's descriptor, on Windows
+    // a named semaphore, named after the folder's full path in capitals)
+    // and then the locking.
     virtual std::error_code lockFolder(const std::string& path, Handle& result) = 0;
     virtual void unlockFolder(Handle lock) = 0;
     // How long a save waits for the lock before it fails.

@@ -1,5 +1,7 @@
-// The file calls on POSIX systems, each one system call with errno as its
-// error code.
+// The file calls on POSIX systems, with errno as their error code: one
+// system call each, but for the folder's lock (open and flock), the sync on
+// macOS (F_FULLFSYNC, or fsync where the file system lacks it) and the
+// signal hold (a sigaction for each signal).
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
