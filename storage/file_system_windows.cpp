@@ -350,8 +350,11 @@ class WindowsFileSystem final : public FileSystem {
         }
     }
 
-    // A named semaphore of one count, of the session's namespace, named after
-    // the folder's full path in capitals (names are case-blind). Unlike a
+    // A named semaphore of one count, in the machine's global namespace so
+    // that runs in other logon sessions share it, named after the folder's
+    // full path in capitals (names are case-blind). Another user's semaphore
+    // that this one may not open fails with "access denied", which the save
+    // treats as a folder it cannot lock. Unlike a
     // mutex it is not taken twice by one thread. It goes with its last
     // handle: every waiting save closes its own between tries, so one that
     // died takes the lock with it.
@@ -374,7 +377,7 @@ class WindowsFileSystem final : public FileSystem {
         for (const wchar_t c : upper) {
             hash = (hash ^ static_cast<std::uint64_t>(c)) * 1099511628211ULL;
         }
-        std::wstring name = L"Local\\verantis-save-";
+        std::wstring name = L"Global\\verantis-save-";
         for (int shift = 60; shift >= 0; shift -= 4) {
             name += L"0123456789abcdef"[(hash >> shift) & 0xFU];
         }

@@ -148,7 +148,8 @@ TEST(SaveProtocol, EachCallFailingInTurn) {
             const int occurrence = static_cast<int>(
                 std::count(target.calls.begin(), target.calls.begin() + i + 1, call));
             FailingFileSystem files({{call, std::errc::io_error, occurrence}}, prepare(target));
-            // The last four cannot fail.
+            // Closes of what was only read, and giving back the lock and
+            // the signals, cannot fail a save.
             const bool harmless = call == "close probe" || call == "close folder" ||
                                   call == "close reading" || call == "hold signals" ||
                                   call == "unlock folder" || call == "release signals";

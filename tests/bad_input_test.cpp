@@ -58,7 +58,8 @@ TEST(BadInput, AtEveryPromptTheRunCarriesOnToExit) {
                 << output.substr(output.size() > 600 ? output.size() - 600 : 0);
             const std::string files = scratch.listing();
             if (std::string(prompt.name) == "file name") {
-                EXPECT_EQ(files.find(".verantis-"), std::string::npos) << files;
+                // A save leaves no temporary file: each listed name ends a line.
+                EXPECT_EQ(files.find(".tmp\n"), std::string::npos) << files;
             } else if (std::string(bad.name) != "four and space") {
                 EXPECT_EQ(files, "") << files;
             }
