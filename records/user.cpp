@@ -110,7 +110,8 @@ User::Stored User::readDataFile(const std::string& path, std::string& content) c
     bool regular = false;
     throwIf(readOpened(files, file, regular, content));
     if (content.size() > maxDataSize) {
-        throw std::runtime_error("The file is larger than 64 KiB");
+        throw std::runtime_error("The file is larger than " + std::to_string(maxDataSize >> 10) +
+                                 " KiB");
     }
     return regular ? Stored::read : Stored::missing;
 }

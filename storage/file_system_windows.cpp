@@ -354,10 +354,9 @@ class WindowsFileSystem final : public FileSystem {
     // that runs in other logon sessions share it, named after the folder's
     // full path in capitals (names are case-blind). Another user's semaphore
     // that this one may not open fails with "access denied", which the save
-    // treats as a folder it cannot lock. Unlike a
-    // mutex it is not taken twice by one thread. It goes with its last
-    // handle: every waiting save closes its own between tries, so one that
-    // died takes the lock with it.
+    // treats as a folder it cannot lock. Unlike a mutex it is not taken twice
+    // by one thread. It goes with its last handle: every waiting save closes
+    // its own between tries, so one that died takes the lock with it.
     std::error_code lockFolder(const std::string& path, Handle& result) override {
         result = noHandle;
         std::wstring full;

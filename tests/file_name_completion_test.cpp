@@ -12,10 +12,7 @@ namespace verantis {
 namespace {
 
 using testing::ScratchDir;
-
-std::filesystem::path utf8Path(const std::string& name) {
-    return {std::u8string(name.begin(), name.end())};
-}
+using testing::utf8Path;
 
 class CompletionFolder : public ::testing::Test {
   protected:

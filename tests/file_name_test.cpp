@@ -22,6 +22,7 @@ namespace verantis {
 namespace {
 
 using testing::ScratchDir;
+using testing::utf8Path;
 
 using testing::onWindows;
 
@@ -115,10 +116,6 @@ TEST(FileName, EachPlatformsRuleHoldsEverywhere) {
         EXPECT_EQ(posix.isFilePath(c.text), c.posixPath);
         EXPECT_EQ(windows.isFilePath(c.text), c.windowsPath);
     }
-}
-
-std::filesystem::path utf8Path(const std::string& name) {
-    return {std::u8string(name.begin(), name.end())};
 }
 
 // The names of everything in the current folder, as UTF-8 and sorted.

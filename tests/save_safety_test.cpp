@@ -24,13 +24,10 @@ namespace fs = std::filesystem;
 using testing::FailingFileSystem;
 using testing::inTextMode;
 using testing::ScratchDir;
+using testing::utf8Path;
 using Fault = FailingFileSystem::Fault;
 
 const std::string busyLine = " Error saving: " + std::string(folderBusy) + "\n";
-
-fs::path utf8Path(const std::string& name) {
-    return {std::u8string(name.begin(), name.end())};
-}
 
 // The name between two dots.
 std::string dotted(std::string name) {

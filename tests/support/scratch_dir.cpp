@@ -9,6 +9,10 @@
 
 namespace verantis::testing {
 
+std::filesystem::path utf8Path(const std::string& name) {
+    return {std::u8string(name.begin(), name.end())};
+}
+
 ScratchDir::ScratchDir() : previous(std::filesystem::current_path()) {
     std::random_device seed;
     std::mt19937_64 random(seed());

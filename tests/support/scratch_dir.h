@@ -7,6 +7,10 @@ namespace verantis::testing {
 
 // A fresh folder that is the working directory for its lifetime; the earlier
 // working directory is restored and the folder removed afterwards.
+// The path named by the UTF-8 bytes of `name` on every platform: a narrow
+// path is the ANSI code page's on Windows.
+std::filesystem::path utf8Path(const std::string& name);
+
 class ScratchDir {
   public:
     ScratchDir();
