@@ -30,7 +30,8 @@ constexpr DWORD endedByControlC = 0xC000013A;
 class ProgramInItsOwnConsole {
   public:
     explicit ProgramInItsOwnConsole(const std::filesystem::path& program) {
-        SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        SECURITY_ATTRIBUTES inherited{static_cast<DWORD>(sizeof(SECURITY_ATTRIBUTES)), nullptr,
+                                      TRUE};
         HANDLE childInput = nullptr;
         HANDLE childOutput = nullptr;
         if (::CreatePipe(&childInput, &input, &inherited, 0) == 0) {
@@ -45,7 +46,7 @@ class ProgramInItsOwnConsole {
         ::SetHandleInformation(input, HANDLE_FLAG_INHERIT, 0);
         ::SetHandleInformation(output, HANDLE_FLAG_INHERIT, 0);
         STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
+        startup.cb = static_cast<DWORD>(sizeof(startup));
         startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
         startup.wShowWindow = SW_HIDE;
         startup.hStdInput = childInput;
@@ -64,7 +65,9 @@ class ProgramInItsOwnConsole {
         reader = std::thread([this] {
             char chunk[4096];
             DWORD got = 0;
-            while (::ReadFile(output, chunk, sizeof(chunk), &got, nullptr) != 0 && got > 0) {
+            while (::ReadFile(output, chunk, static_cast<DWORD>(sizeof(chunk)), &got, nullptr) !=
+                       0 &&
+                   got > 0) {
                 captured.append(chunk, got);
             }
         });
