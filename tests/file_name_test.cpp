@@ -39,6 +39,12 @@ const NameCase nameCases[] = {
     {"plain", "Ann", false, false},
     {"UTF-8 Latin", "Zo\xC3\xAB", false, false},
     {"UTF-8 Cyrillic", "\xD0\x9E\xD0\xBB\xD1\x8C\xD0\xB3\xD0\xB0", false, false},
+    // Each with a character at an edge: U+00C0, U+03C0 and U+0440 end in
+    // the byte 0x80, U+D6C8 lies just below the surrogates.
+    {"UTF-8 Latin, U+00C0", "\xC3\x80lex", false, false},
+    {"UTF-8 Greek, U+03C0", "\xCE\xA3\xCF\x80\xCF\x8D\xCF\x81\xCE\xBF\xCF\x82", false, false},
+    {"UTF-8 Cyrillic, U+0440", "\xD0\x9F\xD1\x91\xD1\x82\xD1\x80", false, false},
+    {"UTF-8 Hangul, U+D6C8", "\xEC\x9D\xB4\xED\x9B\x88", false, false},
     {"device name before a suffix", "nul", false, true},
     {"device name in capitals", "CON", false, true},
     {"device name with an extension", "nul.x", true, true},
@@ -105,9 +111,6 @@ TEST(FileName, EachPlatformsRuleHoldsEverywhere) {
         {"a share", "\\\\server\\share\\x.txt", true, false, true, true},
         {"dots as folders", "..\\.\\x", true, false, true, true},
         {"not UTF-8 in a folder", "Zo\xEB/x", false, false, true, false},
-        {"past U+10FFFF", "a\xF4\x90\x80\x80", true, false, true, false},
-        {"the largest code point", "a\xF4\x8F\xBF\xBF", true, true, true, true},
-        {"a stray continuation byte", "a\x80", true, false, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,6 +118,55 @@ TEST(FileName, EachPlatformsRuleHoldsEverywhere) {
         EXPECT_EQ(windows.isPlainFileName(c.text), c.windowsName);
         EXPECT_EQ(posix.isFilePath(c.text), c.posixPath);
         EXPECT_EQ(windows.isFilePath(c.text), c.windowsPath);
+    }
+    // Both sides of each edge of UTF-8's one- to four-byte forms, between two
+    // letters: the POSIX rule takes any byte, Windows' only what converts to
+    // UTF-16.
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool windowsTakes;
+    } edges[] = {
+        {"U+007F, the last one-byte character", "\x7F", true},
+        {"a stray continuation byte", "\x80", false},
+        {"an overlong U+007F", "\xC1\xBF", false},
+        {"U+0080, the first two-byte character", "\xC2\x80", true},
+        {"U+00BF, the last second byte", "\xC2\xBF", true},
+        {"a two-byte lead before a letter", "\xC2\x7F", false},
+        {"a second byte past the range", "\xC2\xC0", false},
+        {"U+07FF, the last two-byte character", "\xDF\xBF", true},
+        {"an overlong U+07FF", "\xE0\x9F\xBF", false},
+        {"U+0800, the first three-byte character", "\xE0\xA0\x80", true},
+        {"U+0FFF", "\xE0\xBF\xBF", true},
+        {"U+1000", "\xE1\x80\x80", true},
+        {"a third byte below the range", "\xE1\x80\x7F", false},
+        {"a third byte past the range", "\xE1\x80\xC0", false},
+        {"U+CFFF", "\xEC\xBF\xBF", true},
+        {"U+D000", "\xED\x80\x80", true},
+        {"U+D7FF, the last before the surrogates", "\xED\x9F\xBF", true},
+        {"U+D800, the first surrogate", "\xED\xA0\x80", false},
+        {"U+DFFF, the last surrogate", "\xED\xBF\xBF", false},
+        {"U+E000, the first after the surrogates", "\xEE\x80\x80", true},
+        {"U+FFFF, the last three-byte character", "\xEF\xBF\xBF", true},
+        {"a three-byte character cut short", "\xE0\xA0", false},
+        {"an overlong U+FFFF", "\xF0\x8F\xBF\xBF", false},
+        {"U+10000, the first four-byte character", "\xF0\x90\x80\x80", true},
+        {"U+3FFFF", "\xF0\xBF\xBF\xBF", true},
+        {"U+40000", "\xF1\x80\x80\x80", true},
+        {"a fourth byte below the range", "\xF1\x80\x80\x7F", false},
+        {"a fourth byte past the range", "\xF1\x80\x80\xC0", false},
+        {"U+100000", "\xF4\x80\x80\x80", true},
+        {"U+10FFFF, the largest code point", "\xF4\x8F\xBF\xBF", true},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"a lead past U+10FFFF", "\xF5\x80\x80\x80", false},
+    };
+    for (const auto& c : edges) {
+        SCOPED_TRACE(c.what);
+        const std::string text = "a" + c.bytes + "b";
+        EXPECT_TRUE(posix.isPlainFileName(text));
+        EXPECT_TRUE(posix.isFilePath(text));
+        EXPECT_EQ(windows.isPlainFileName(text), c.windowsTakes);
+        EXPECT_EQ(windows.isFilePath(text), c.windowsTakes);
     }
 }
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Names as a Windows user types them, through the Windows build under wine:
-# - UTF-8 names: a first session as "Zoë" and as "Ольга" saves the count, a
-#   second restores it; the files are named with the names' UTF-8 bytes and
-#   hold the same text as the Linux build's after the same sessions, each
-#   line ended with CRLF, as Windows' text mode ends lines;
+# - UTF-8 names: a first session as "Zoë", "Ольга", "Àlex", "Σπύρος",
+#   "Пётр" and "이훈" (À, π and р end in the byte 0x80, 훈 lies just below
+#   the surrogates) saves the count, a second restores it; the files are
+#   named with the names' UTF-8 bytes and hold the same text as the Linux
+#   build's after the same sessions, each line ended with CRLF, as Windows'
+#   text mode ends lines;
 # - "ANN" finds Ann's file, as file names ignore case on Windows;
 # - a conversation saved under the name of a symbolic link replaces the file
 #   the link names (in a folder with a UTF-8 name), and the link stays;
@@ -18,6 +20,7 @@ windows=$(realpath "$2")
 windows_program=(sh "$(realpath "$(dirname "$0")/../../cmake/wine_run.sh")" --finite-input wine "$windows")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+names=('Zoë' 'Ольга' 'Àlex' 'Σπύρος' 'Пётр' '이훈')
 status=0
 fail() {
     echo "FAIL: $*"
@@ -38,13 +41,13 @@ for build in linux windows; do
     mkdir "$work/$build"
     program=("$linux")
     [ $build = windows ] && program=("${windows_program[@]}")
-    for name in 'Zoë' 'Ольга'; do
+    for name in "${names[@]}"; do
         for run in 1 2; do
             (cd "$work/$build" && session "$name" "$name" "${program[@]}" >"out-$name-$run")
         done
     done
 done
-for name in 'Zoë' 'Ольга'; do
+for name in "${names[@]}"; do
     grep -qxF 'Enter your name: No previous data found. Starting fresh!' "$work/windows/out-$name-1" ||
         fail "the first run as $name found data"
     grep -qxF 'Enter your name: Welcome back! Previous messages: 1' "$work/windows/out-$name-2" ||
@@ -55,9 +58,11 @@ for name in 'Zoë' 'Ольга'; do
     done
 done
 # The names on disk, byte for byte.
-expected=$(printf '%s\n' $'Zo\xc3\xab.txt' $'Zo\xc3\xab_data.txt' \
-    $'\xd0\x9e\xd0\xbb\xd1\x8c\xd0\xb3\xd0\xb0.txt' $'\xd0\x9e\xd0\xbb\xd1\x8c\xd0\xb3\xd0\xb0_data.txt' |
-    LC_ALL=C sort)
+expected=$(for name in $'Zo\xc3\xab' $'\xd0\x9e\xd0\xbb\xd1\x8c\xd0\xb3\xd0\xb0' $'\xc3\x80lex' \
+    $'\xce\xa3\xcf\x80\xcf\x8d\xcf\x81\xce\xbf\xcf\x82' $'\xd0\x9f\xd1\x91\xd1\x82\xd1\x80' \
+    $'\xec\x9d\xb4\xed\x9b\x88'; do
+    printf '%s\n' "$name.txt" "${name}_data.txt"
+done | LC_ALL=C sort)
 actual=$(cd "$work/windows" && ls -A | grep -v '^out-' | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || fail "the Windows build's file names: $(printf '%q ' $actual)"
 
