@@ -1,15 +1,20 @@
 // Line editing at a terminal with libedit's own interface: one history list
-// per kind of prompt, emacs key bindings, and the terminal restored when a
-// signal ends the program.
+// per kind of prompt, emacs key bindings, and the program's own reader of
+// the keys, which handles the signals at a prompt with TerminalSignals.
 #include <histedit.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -17,6 +22,7 @@
 #include "console/file_name_completion.h"
 #include "console/line_editor.h"
 #include "console/shell_word.h"
+#include "console/terminal_signals.h"
 
 namespace verantis {
 
@@ -120,9 +126,9 @@ class EditlineEditor : public LineEditor {
         ::el_set(editor, EL_CLIENTDATA, this);
         ::el_set(editor, EL_PROMPT, &EditlineEditor::promptOf);
         ::el_set(editor, EL_EDITOR, "emacs");
-        // Restores the terminal's mode before a signal such as Ctrl-C ends
-        // the program.
-        ::el_set(editor, EL_SIGNAL, 1);
+        // Not libedit's own signal handling (EL_SIGNAL), which sends each
+        // signal again to the whole process group: TerminalSignals.
+        ::el_set(editor, EL_GETCFN, &EditlineEditor::readCharacter);
         bindKeys();
         // No settings file (~/.editrc) is read: the program has no
         // configuration.
@@ -148,7 +154,11 @@ class EditlineEditor : public LineEditor {
         Recall& recall = recallFor(kind);
         recall.useIn(editor);
         int count = 0;
-        const char* typed = ::el_gets(editor, &count);
+        const char* typed = nullptr;
+        {
+            const TerminalSignals signals;
+            typed = ::el_gets(editor, &count);
+        }
         if (typed == nullptr || count <= 0) {
             // Ctrl-D at an empty line: the shell's prompt that follows starts
             // on a line of its own.
@@ -180,6 +190,66 @@ class EditlineEditor : public LineEditor {
     }
 
     static const char* promptOf(EditLine* line) { return editorOf(line).prompt.c_str(); }
+
+    // Reads one character of the terminal's UTF-8 for libedit, as its own
+    // reader does: bytes that are no character are dropped. Returns 1, 0 at
+    // the end of the input, or -1 on an error.
+    static int readCharacter(EditLine* line, wchar_t* character) {
+        // libedit has set its settings before it first asks.
+        TerminalSignals::keepEditingSettings();
+        std::array<char, MB_LEN_MAX> bytes{};
+        std::size_t count = 0;
+        for (;;) {
+            if (count > 0) {
+                std::mbstate_t state{};
+                const std::size_t size = std::mbrtowc(character, bytes.data(), count, &state);
+                if (size == static_cast<std::size_t>(-1)) {
+                    // The last byte may begin a character of its own.
+                    bytes[0] = bytes[count - 1];
+                    count = count > 1 ? 1 : 0;
+                    continue;
+                }
+                if (size != static_cast<std::size_t>(-2)) {
+                    return 1;
+                }
+                if (count == bytes.size()) {
+                    count = 0;  // too long to be a character
+                }
+            }
+            const int got = readByte(line, bytes[count]);
+            if (got != 1) {
+                *character = L'\0';
+                return got;
+            }
+            ++count;
+        }
+    }
+
+    // Waits for a byte of input. A signal ends the wait, and what it asks is
+    // done before the wait goes on: after fg the line is drawn again, after
+    // a resize the screen's size is read again.
+    static int readByte(EditLine* line, char& byte) {
+        for (;;) {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&input, 1, -1) < 0) {
+                if (errno != EINTR) {
+                    return -1;
+                }
+                if (TerminalSignals::resized()) {
+                    ::el_resize(line);
+                }
+                if (TerminalSignals::continued()) {
+                    ::el_set(line, EL_REFRESH);
+                }
+                continue;
+            }
+            const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            return static_cast<int>(got);
+        }
+    }
 
     // Keys of the program's own. An escape sequence is read whole and mapped
     // to what the key does, so a key the program does not know (Insert,

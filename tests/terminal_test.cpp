@@ -1,8 +1,9 @@
 // The built program in a real terminal: a tmux server of the test's own, whose
 // screen is read back after each step. Covers line editing, recall and
-// search, keys that are ignored, Ctrl-D and Ctrl-C where the program was built
-// with line editing, and a locale the editor cannot read.
+// search, keys that are ignored, Ctrl-D, signals and Ctrl-Z where the program
+// was built with line editing, and a locale the editor cannot read.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -126,6 +127,23 @@ class Terminal : public ::testing::Test {
             }
         }
         return lines;
+    }
+
+    // stty -a, run after `text` appeared, lists the settings of a terminal
+    // in its normal mode (it writes each, with a '-' in front where it is
+    // off).
+    void expectSaneSettingsAfter(const std::string& text) {
+        const std::string shown = screen();
+        std::istringstream words(shown.substr(shown.rfind(text)));
+        std::vector<std::string> settings;
+        for (std::string word; words >> word;) {
+            settings.push_back(word);
+        }
+        for (const char* setting : {"icanon", "echo", "isig", "icrnl", "opost"}) {
+            EXPECT_NE(std::find(settings.begin(), settings.end(), setting), settings.end())
+                << setting << "\n"
+                << shown;
+        }
     }
 
     ScratchDir scratch;
@@ -393,17 +411,59 @@ TEST_F(Terminal, CtrlCEndsByTheSignalAndLeavesTheTerminalSane) {
     keys({"C-c"});
     ASSERT_TRUE(waitFor("exit status 130")) << screen();
     ASSERT_TRUE(waitFor("isig")) << screen();
-    // stty -a lists each setting, with a '-' in front where it is off.
-    std::istringstream words(screen().substr(screen().find("exit status 130")));
-    std::vector<std::string> settings;
-    for (std::string word; words >> word;) {
-        settings.push_back(word);
+    expectSaneSettingsAfter("exit status 130");
+}
+
+// A signal sent to the program alone, as a supervisor or timeout sends it,
+// ends the program alone: the shells that started it go on.
+TEST_F(Terminal, ASignalAtAPromptEndsTheProgramAloneAndLeavesTheTerminalSane) {
+    // The innermost shell becomes the program, so that its process id is the
+    // program's.
+    ScratchDir::write(scratch.path() / "inner.sh",
+                      "echo $$ > pid\nexec '" + ChildProcess::programPath() + "'\n");
+    start(
+        "for s in TERM HUP INT; do sh -c 'sh inner.sh; echo inner-$?'; echo outer-$?; done; "
+        "stty -a; sleep 120");
+    const struct {
+        int signal;
+        const char* status;
+    } cases[] = {{SIGTERM, "inner-143"}, {SIGHUP, "inner-129"}, {SIGINT, "inner-130"}};
+    int prompts = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        ASSERT_TRUE(waitFor("Enter your name: ", ++prompts)) << screen();
+        type("An");
+        ASSERT_TRUE(waitFor("Enter your name: An", prompts)) << screen();
+        const pid_t program = std::stoi(ScratchDir::read(scratch.path() / "pid"));
+        ASSERT_EQ(::kill(program, c.signal), 0);
+        ASSERT_TRUE(waitFor(c.status)) << screen();
+        ASSERT_TRUE(waitFor("outer-0", prompts)) << screen();
     }
-    for (const char* setting : {"icanon", "echo", "isig", "icrnl", "opost"}) {
-        EXPECT_NE(std::find(settings.begin(), settings.end(), setting), settings.end())
-            << setting << "\n"
-            << screen();
-    }
+    ASSERT_TRUE(waitFor("isig")) << screen();
+    expectSaneSettingsAfter("inner-130");
+}
+
+// Ctrl-Z gives the terminal back to the shell in its normal mode; fg draws
+// the line again and editing goes on.
+TEST_F(Terminal, CtrlZStopsWithTheTerminalSaneAndFgGoesOnWithTheLine) {
+    start("PS1='sh> ' exec sh -i");
+    ASSERT_TRUE(waitFor("sh> ")) << screen();
+    type("command '" + ChildProcess::programPath() + "'");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
+    type("An");
+    keys({"C-z"});
+    ASSERT_TRUE(waitFor("sh> ", 2)) << screen();
+    type("stty -a; echo listed");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("\nlisted")) << screen();
+    expectSaneSettingsAfter("stty -a; echo listed");
+    type("fg");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Enter your name: An", 2)) << screen();
+    type("n");
+    keys({"Enter"});
+    EXPECT_TRUE(waitFor("Welcome, Ann!")) << screen();
 }
 
 }  // namespace
