@@ -129,19 +129,20 @@ class Terminal : public ::testing::Test {
         return lines;
     }
 
-    // stty -a, run after `text` appeared, lists the settings of a terminal
-    // in its normal mode (it writes each, with a '-' in front where it is
-    // off).
-    void expectSaneSettingsAfter(const std::string& text) {
+    // The last stty -a on the screen lists the settings of a terminal in its
+    // normal mode (it writes each, with a '-' in front where it is off).
+    void expectSaneSettings() {
         const std::string shown = screen();
-        std::istringstream words(shown.substr(shown.rfind(text)));
+        const std::size_t listed = shown.rfind("speed ");
+        ASSERT_NE(listed, std::string::npos) << shown;
+        std::istringstream words(shown.substr(listed));
         std::vector<std::string> settings;
         for (std::string word; words >> word;) {
             settings.push_back(word);
         }
         for (const char* setting : {"icanon", "echo", "isig", "icrnl", "opost"}) {
-            EXPECT_NE(std::find(settings.begin(), settings.end(), setting), settings.end())
-                << setting << "\n"
+            EXPECT_TRUE(std::find(settings.begin(), settings.end(), setting) != settings.end())
+                << setting << " is off\n"
                 << shown;
         }
     }
@@ -411,7 +412,7 @@ TEST_F(Terminal, CtrlCEndsByTheSignalAndLeavesTheTerminalSane) {
     keys({"C-c"});
     ASSERT_TRUE(waitFor("exit status 130")) << screen();
     ASSERT_TRUE(waitFor("isig")) << screen();
-    expectSaneSettingsAfter("exit status 130");
+    expectSaneSettings();
 }
 
 // A signal sent to the program alone, as a supervisor or timeout sends it,
@@ -440,7 +441,7 @@ TEST_F(Terminal, ASignalAtAPromptEndsTheProgramAloneAndLeavesTheTerminalSane) {
         ASSERT_TRUE(waitFor("outer-0", prompts)) << screen();
     }
     ASSERT_TRUE(waitFor("isig")) << screen();
-    expectSaneSettingsAfter("inner-130");
+    expectSaneSettings();
 }
 
 // Ctrl-Z gives the terminal back to the shell in its normal mode; fg draws
@@ -457,7 +458,7 @@ TEST_F(Terminal, CtrlZStopsWithTheTerminalSaneAndFgGoesOnWithTheLine) {
     type("stty -a; echo listed");
     keys({"Enter"});
     ASSERT_TRUE(waitFor("\nlisted")) << screen();
-    expectSaneSettingsAfter("stty -a; echo listed");
+    expectSaneSettings();
     type("fg");
     keys({"Enter"});
     ASSERT_TRUE(waitFor("Enter your name: An", 2)) << screen();
