@@ -16,6 +16,7 @@
 #include <cstring>
 #include <cwchar>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -335,8 +336,8 @@ class EditlineEditor : public LineEditor {
 
     // Tab. At the file name prompt it completes the name before the cursor
     // as far as the matches agree, and rings where several still match; a
-    // Tab that finds the line as the Tab before left it lists them.
-    // Elsewhere it does nothing.
+    // Tab that finds the line as the Tab before left it lists them, after a
+    // question where they are many. Elsewhere it does nothing.
     static unsigned char completeFileName(EditLine* line, int /*key*/) {
         EditlineEditor& self = editorOf(line);
         if (self.promptKind != PromptKind::FileName) {
@@ -371,14 +372,44 @@ class EditlineEditor : public LineEditor {
         } else if (matches > 1 && again) {
             // Below the line, which is drawn again after the list.
             int width = 0;
+            int height = 0;
             ::el_get(line, EL_GETTC, "co", &width);
+            ::el_get(line, EL_GETTC, "li", &height);
+            const auto columns = static_cast<std::size_t>(width);
             std::fputs("\n", stdout);
-            std::fputs(completion.listing(static_cast<std::size_t>(width)).c_str(), stdout);
+            if (completion.asksBeforeListing(columns, static_cast<std::size_t>(height))) {
+                std::fputs(completion.question().c_str(), stdout);
+                std::fflush(stdout);
+                const bool yes = answeredYes(line);
+                std::fputs("\n", stdout);
+                if (!yes) {
+                    std::fflush(stdout);
+                    afterLastTab = stateOf(line);
+                    return CC_REDISPLAY;
+                }
+            }
+            std::fputs(completion.listing(columns).c_str(), stdout);
             std::fflush(stdout);
             result = CC_REDISPLAY;
         }
         afterLastTab = stateOf(line);
         return result;
+    }
+
+    // Reads the answer to a question, a whole key, so that no part of an
+    // escape sequence reaches the line after it. Whether it was y or Y.
+    static bool answeredYes(EditLine* line) {
+        wchar_t key = 0;
+        if (::el_wgetc(line, &key) != 1) {
+            return false;
+        }
+        if (key != L'\033') {
+            return key == L'y' || key == L'Y';
+        }
+        if (::el_wgetc(line, &key) == 1 && (key == L'[' || key == L'O')) {
+            readSequence(line, key);
+        }
+        return false;
     }
 
     static LineState stateOf(EditLine* line) {
@@ -387,25 +418,40 @@ class EditlineEditor : public LineEditor {
                 static_cast<std::size_t>(info->cursor - info->buffer)};
     }
 
-    // Called after ESC [ (a control sequence: parameters and intermediates,
-    // then one final byte) or ESC O (one byte follows).
-    static unsigned char escapeSequence(EditLine* line, int introducer) {
+    // Reads the rest of a key's escape sequence after ESC [ (a control
+    // sequence: parameters and intermediates, then one final byte) or ESC O
+    // (one byte follows). Returns the introducer and what follows it, empty
+    // where it turned out to be no control sequence (what was read of it is
+    // dropped all the same), or nullopt at the end of the input.
+    static std::optional<std::string> readSequence(EditLine* line, wchar_t introducer) {
         std::string sequence(1, static_cast<char>(introducer));
         for (;;) {
-            char next = 0;
-            if (::el_getc(line, &next) != 1) {
-                return CC_EOF;
+            wchar_t next = 0;
+            if (::el_wgetc(line, &next) != 1) {
+                return std::nullopt;
             }
-            sequence += next;
-            const auto byte = static_cast<unsigned char>(next);
-            if (introducer == 'O' || (byte >= 0x40 && byte <= 0x7E)) {
-                break;
+            // Beyond ASCII, no key's sequence.
+            if (next > 0x7E) {
+                return std::string();
             }
-            if (byte < 0x20 || byte > 0x3F) {
-                // Not a control sequence after all: the whole of it is dropped.
-                return CC_NORM;
+            sequence += static_cast<char>(next);
+            if (introducer == L'O' || next >= 0x40) {
+                return sequence;
+            }
+            if (next < 0x20) {
+                return std::string();
             }
         }
+    }
+
+    // Called after ESC [ or ESC O.
+    static unsigned char escapeSequence(EditLine* line, int introducer) {
+        const std::optional<std::string> read =
+            readSequence(line, static_cast<wchar_t>(introducer));
+        if (!read) {
+            return CC_EOF;
+        }
+        const std::string& sequence = *read;
         // Keys that libedit's own bindings do: the key that does it is pushed.
         const struct {
             std::string_view sequences[4];

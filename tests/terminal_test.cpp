@@ -149,7 +149,6 @@ class Terminal : public ::testing::Test {
 
     ScratchDir scratch;
 
-  private:
     std::string tmux(std::vector<std::string> args) {
         const std::string socket = (scratch.path() / "tmux.socket").string();
         ChildProcess::Options options;
@@ -161,6 +160,7 @@ class Terminal : public ::testing::Test {
         return process.output();
     }
 
+  private:
     bool started = false;
 };
 
@@ -336,7 +336,7 @@ TEST_F(Terminal, KeysMoveByWordDeleteOrAreIgnoredAndNoSequenceIsTyped) {
 TEST_F(Terminal, TabCompletesFileNamesAndCtrlWDeletesToWhiteSpaceAtThePrompts) {
     std::filesystem::create_directories(scratch.path() / "docs");
     std::filesystem::create_directories(scratch.path() / "drafts");
-    ScratchDir::write(scratch.path() / "docs" / "minutes", "");
+    ScratchDir::write(scratch.path() / "docs" / "minutes.txt", "");
     startProgram();
     ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
     type("Ann");
@@ -365,6 +365,118 @@ TEST_F(Terminal, TabCompletesFileNamesAndCtrlWDeletesToWhiteSpaceAtThePrompts) {
     keys({"Enter", "6", "Enter"});
     ASSERT_TRUE(waitFor("exit status 0")) << screen();
     EXPECT_TRUE(std::filesystem::exists(scratch.path() / "docs" / "minutes.txt"));
+}
+
+// Names are offered as they are typed at the file name prompt: without the
+// .txt that the save adds, so that the save writes over the file completed.
+TEST_F(Terminal, TabOffersTextFilesByTheNameTypedAndTheSaveWritesOverThem) {
+    std::filesystem::create_directories(scratch.path() / "logs");
+    for (const char* file :
+         {"notes.txt", "notes2.txt", "report.csv", "logs/day1.txt", ".notes.txt.Ab12Cd.tmp"}) {
+        ScratchDir::write(scratch.path() / file, "");
+    }
+    startProgram();
+    ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
+    type("Ann");
+    keys({"Enter"});
+    const struct {
+        const char* what;
+        std::vector<std::string> keys;
+        const char* saved;
+    } saves[] = {
+        {"one match", {"notes2", "Tab"}, "notes2.txt"},
+        {"a folder and a file in it", {"logs/d", "Tab"}, "logs/day1.txt"},
+        // The first Tab completes as far as the names agree, the second
+        // lists them.
+        {"two matches", {"no", "Tab", "Tab"}, "notes.txt"},
+        {"a file of another ending is not offered", {"rep", "Tab", "ort"}, "report.txt"},
+    };
+    int prompts = 0;
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.what);
+        ASSERT_TRUE(waitFor("Choose (1-6): ", ++prompts)) << screen();
+        keys({"4", "Enter"});
+        ASSERT_TRUE(waitFor("Enter filename: ", prompts)) << screen();
+        for (const std::string& key : save.keys) {
+            if (key == "Tab") {
+                keys({key});
+            } else {
+                type(key);
+            }
+        }
+        keys({"Enter"});
+        ASSERT_TRUE(waitFor(std::string("Conversation saved to ") + save.saved)) << screen();
+        keys({"Enter"});
+    }
+    EXPECT_TRUE(waitFor("\nnotes   notes2\n")) << screen();
+    ASSERT_TRUE(waitFor("Choose (1-6): ", ++prompts)) << screen();
+    keys({"6", "Enter"});
+    ASSERT_TRUE(waitFor("exit status 0")) << screen();
+    EXPECT_EQ(scratch.listing(),
+              "logs\nlogs/day1.txt\nnotes.txt\nnotes2.txt\nreport.csv\n"
+              "report.txt\ntmux.socket\n");
+}
+
+// Many matches are listed only when the user says so; any other answer
+// than y leaves the line as it was.
+TEST_F(Terminal, TabAsksBeforeItListsMoreThanAHundredNames) {
+    for (int i = 1000; i <= 1100; ++i) {
+        ScratchDir::write(
+            scratch.path() / std::string("n").append(std::to_string(i)).append(".txt"), "");
+    }
+    startProgram();
+    ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
+    type("Ann");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Choose (1-6): ")) << screen();
+    keys({"4", "Enter"});
+    ASSERT_TRUE(waitFor("Enter filename: ")) << screen();
+    const std::string question = "Display all 101 possibilities? (y or n)";
+    type("n");
+    keys({"Tab", "Tab"});
+    ASSERT_TRUE(waitFor(question)) << screen();
+    type("n");
+    ASSERT_TRUE(waitFor("Enter filename: n1", 2)) << screen();
+    // An escape sequence is one key: none of it reaches the line.
+    keys({"Tab"});
+    ASSERT_TRUE(waitFor(question, 2)) << screen();
+    keys({"Left"});
+    ASSERT_TRUE(waitFor("Enter filename: n1", 3)) << screen();
+    EXPECT_EQ(screen().find("n1050"), std::string::npos) << screen();
+    type("099");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Conversation saved to n1099.txt")) << screen();
+    keys({"Enter", "4", "Enter"});
+    ASSERT_TRUE(waitFor("Enter filename: ", 2)) << screen();
+    type("n");
+    keys({"Tab", "Tab"});
+    ASSERT_TRUE(waitFor(question, 3)) << screen();
+    type("y");
+    EXPECT_TRUE(waitFor("n1050")) << screen();
+}
+
+// Columns of names in Chinese and Japanese are as wide as the names are on the
+// screen, two columns a character, and as many as fit the screen's width when
+// the line is edited, also after it changed.
+TEST_F(Terminal, WideNamesAreListedInAlignedColumnsThatFitTheScreen) {
+    const std::string chinese = "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97";
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC";
+    for (const std::string& name : {std::string("ab"), chinese, japanese}) {
+        ScratchDir::write(scratch.path() / testing::utf8Path(name + ".txt"), "");
+    }
+    startProgram();
+    ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
+    type("Ann");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Choose (1-6): ")) << screen();
+    keys({"4", "Enter"});
+    ASSERT_TRUE(waitFor("Enter filename: ")) << screen();
+    // Columns of the widest name, 6 columns, and two spaces.
+    keys({"Tab", "Tab"});
+    ASSERT_TRUE(waitFor("\nab      " + chinese + "  " + japanese + "\n")) << screen();
+    tmux({"resize-window", "-t", "0", "-x", "20"});
+    keys({"Tab"});
+    EXPECT_TRUE(waitFor("\nab      " + japanese + "\n" + chinese + "\n")) << screen();
 }
 
 // Under a locale of another encoding than UTF-8, the program reads without an
