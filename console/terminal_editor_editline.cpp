@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/file_name_completion.h"
 #include "console/line_editor.h"
@@ -211,6 +212,7 @@ class EditlineEditor : public LineEditor {
                     continue;
                 }
                 if (size != static_cast<std::size_t>(-2)) {
+                    ++editorOf(line).charactersRead;
                     return 1;
                 }
                 if (count == bytes.size()) {
@@ -268,10 +270,24 @@ class EditlineEditor : public LineEditor {
              L"End of input at an empty line, else delete the next character",
              &deleteOrEnd,
              {L"^D", nullptr}},
-            {L"verantis-delete-shell-word",
-             L"Delete back to the white space before the cursor, as the shells do",
-             &deleteShellWord,
+            {L"verantis-kill-shell-word",
+             L"Kill back to the white space before the cursor, as the shells do",
+             &killShellWord,
              {L"^W", nullptr}},
+            {L"verantis-kill-word-before",
+             L"Kill the word before the cursor",
+             &killWordBefore,
+             {L"\033\177", L"\033^H"}},
+            {L"verantis-kill-word-after",
+             L"Kill the next word",
+             &killWordAfter,
+             {L"\033d", L"\033D"}},
+            {L"verantis-kill-to-end", L"Kill to the end of the line", &killToEnd, {L"^K", nullptr}},
+            {L"verantis-kill-to-start",
+             L"Kill to the start of the line",
+             &killToStart,
+             {L"^U", nullptr}},
+            {L"verantis-yank", L"Insert the text killed last", &yank, {L"^Y", nullptr}},
             {L"verantis-complete-file-name",
              L"At the file name prompt, complete a file or folder name",
              &completeFileName,
@@ -290,9 +306,10 @@ class EditlineEditor : public LineEditor {
             }
         }
         const char* const bindings[][2] = {
-            {"^A", "ed-move-to-beg"},         {"^E", "ed-move-to-end"},  {"^K", "ed-kill-line"},
-            {"^U", "vi-kill-line-prev"},      {"\033b", "ed-prev-word"}, {"\033f", "em-next-word"},
-            {"\033d", "em-delete-next-word"},
+            {"^A", "ed-move-to-beg"},
+            {"^E", "ed-move-to-end"},
+            {"\033b", "ed-prev-word"},
+            {"\033f", "em-next-word"},
         };
         for (const auto& [keys, command] : bindings) {
             ::el_set(editor, EL_BIND, keys, command, nullptr);
@@ -319,19 +336,85 @@ class EditlineEditor : public LineEditor {
         return deleteNextCharacter(line);
     }
 
-    // Ctrl-W. libedit's own word ends at punctuation, the shells' only at
-    // white space. Alt-Backspace keeps libedit's.
-    static unsigned char deleteShellWord(EditLine* line, int /*key*/) {
+    // The kills: the text between `from` and `to` leaves the line for the
+    // kill buffer, which Ctrl-Y inserts. libedit's own kill buffer keeps
+    // only the last kill, so the program keeps one of its own. `keyLength`
+    // is the number of characters the key sends: a kill right after another
+    // kill, with no key between, adds to what it killed, in front where the
+    // text was before the cursor and behind where it was after it, as
+    // readline joins them.
+    unsigned char killBetween(EditLine* line, std::size_t from, std::size_t to, std::size_t keyLength) {
+        const bool joined = lastKillEnded && charactersRead == *lastKillEnded + keyLength;
+        lastKillEnded = charactersRead;
         const LineInfoW* info = ::el_wline(line);
-        const std::wstring_view text(info->buffer,
-                                     static_cast<std::size_t>(info->lastchar - info->buffer));
         const auto cursor = static_cast<std::size_t>(info->cursor - info->buffer);
-        const std::size_t start = shellWordStart(text, cursor);
-        if (start == cursor) {
+        if (from == to) {
             return CC_ERROR;
         }
-        ::el_wdeletestr(line, static_cast<int>(cursor - start));
+        const std::wstring text(info->buffer + from, info->buffer + to);
+        const bool beforeCursor = to == cursor;
+        if (!joined) {
+            killed = text;
+        } else if (beforeCursor) {
+            killed.insert(0, text);
+        } else {
+            killed += text;
+        }
+        if (!beforeCursor) {
+            ::el_cursor(line, static_cast<int>(to - cursor));
+        }
+        ::el_wdeletestr(line, static_cast<int>(to - from));
         return CC_REFRESH;
+    }
+
+    // The line as libedit holds it, and the cursor's place in it.
+    static std::pair<std::wstring_view, std::size_t> wideLine(EditLine* line) {
+        const LineInfoW* info = ::el_wline(line);
+        return {std::wstring_view(info->buffer,
+                                  static_cast<std::size_t>(info->lastchar - info->buffer)),
+                static_cast<std::size_t>(info->cursor - info->buffer)};
+    }
+
+    // Ctrl-W. libedit's own word ends at punctuation, the shells' only at
+    // white space.
+    static unsigned char killShellWord(EditLine* line, int /*key*/) {
+        const auto [text, cursor] = wideLine(line);
+        return editorOf(line).killBetween(line, shellWordStart(text, cursor), cursor, 1);
+    }
+
+    // Alt-Backspace, as ESC and DEL or ESC and Ctrl-H.
+    static unsigned char killWordBefore(EditLine* line, int /*key*/) {
+        const auto [text, cursor] = wideLine(line);
+        return editorOf(line).killBetween(line, editorWordStart(text, cursor), cursor, 2);
+    }
+
+    // Alt-D, as ESC and d; Ctrl-Delete sends a longer sequence.
+    static unsigned char killWordAfter(EditLine* line, int /*key*/) {
+        return editorOf(line).killNextWord(line, 2);
+    }
+
+    unsigned char killNextWord(EditLine* line, std::size_t keyLength) {
+        const auto [text, cursor] = wideLine(line);
+        return killBetween(line, cursor, editorWordEnd(text, cursor), keyLength);
+    }
+
+    static unsigned char killToEnd(EditLine* line, int /*key*/) {
+        const auto [text, cursor] = wideLine(line);
+        return editorOf(line).killBetween(line, cursor, text.size(), 1);
+    }
+
+    static unsigned char killToStart(EditLine* line, int /*key*/) {
+        const auto [text, cursor] = wideLine(line);
+        return editorOf(line).killBetween(line, 0, cursor, 1);
+    }
+
+    // Ctrl-Y: the text killed last, before the cursor.
+    static unsigned char yank(EditLine* line, int /*key*/) {
+        const std::wstring& killed = editorOf(line).killed;
+        if (killed.empty()) {
+            return CC_NORM;
+        }
+        return ::el_winsertstr(line, killed.c_str()) == 0 ? CC_REFRESH : CC_ERROR;
     }
 
     // Tab. At the file name prompt it completes the name before the cursor
@@ -465,10 +548,12 @@ class EditlineEditor : public LineEditor {
             {{"[F", "OF", "[4~", "[8~"}, "\005"},  // End
             {{"[1;5D", "[1;3D", "Od"}, "\033b"},   // Ctrl- and Alt-Left
             {{"[1;5C", "[1;3C", "Oc"}, "\033f"},   // Ctrl- and Alt-Right
-            {{"[3;5~"}, "\033d"},                  // Ctrl-Delete
         };
         if (sequence == "[3~") {  // Delete
             return deleteNextCharacter(line);
+        }
+        if (sequence == "[3;5~") {  // Ctrl-Delete, after its ESC
+            return editorOf(line).killNextWord(line, sequence.size() + 1);
         }
         for (const auto& key : keys) {
             for (const std::string_view known : key.sequences) {
@@ -500,6 +585,12 @@ class EditlineEditor : public LineEditor {
     Recall none{0};
     // The line being read as the last Tab left it; empty before its first.
     std::optional<LineState> afterLastTab;
+    // The characters read from the terminal so far, and their number when
+    // the last kill was done; a kill joins the one before when only its own
+    // key came between.
+    std::size_t charactersRead = 0;
+    std::optional<std::size_t> lastKillEnded;
+    std::wstring killed;
     bool ended = false;
 };
 

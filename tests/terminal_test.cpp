@@ -331,6 +331,52 @@ TEST_F(Terminal, KeysMoveByWordDeleteOrAreIgnoredAndNoSequenceIsTyped) {
     }
 }
 
+// Kills in a row are one kill, which Ctrl-Y brings back whole: a kill of what
+// was before the cursor joins in front, one of what was after it behind. Any
+// other key starts a new one.
+TEST_F(Terminal, KillsInARowJoinAndCtrlYYanksThemWhole) {
+    startProgram();
+    enterChatWithFriendlyBot();
+    const struct {
+        const char* what;
+        std::string before;
+        std::vector<std::string> keys;
+        std::string saved;
+    } cases[] = {
+        {"Ctrl-W twice", "a b c", {"C-w", "C-w", "C-y"}, "a b c"},
+        {"Alt-Backspace, then Ctrl-W",
+         "x see docs/a.txt",
+         {"M-BSpace", "C-w", "C-y"},
+         "x see docs/a.txt"},
+        {"Ctrl-K, then Ctrl-U", "abcdef", {"Left", "Left", "Left", "C-k", "C-u", "C-y"}, "abcdef"},
+        {"Alt-D twice", "one two three", {"Home", "M-d", "M-d", "C-y"}, "one two three"},
+        {"Ctrl-Delete twice", "ab cd ef", {"Home", "C-DC", "C-DC", "End", "C-y"}, " efab cd"},
+        {"yanked twice", "ab cd", {"C-w", "C-y", "C-y"}, "ab cdcd"},
+        // A letter or a move between two kills starts a new kill.
+        {"a letter between", "a b c", {"C-w", "x", "C-w", "C-y"}, "a b x"},
+        {"a move between", "ab cd", {"C-w", "Left", "C-w", "End", "C-y"}, " ab"},
+    };
+    int replies = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        type(c.before);
+        for (const std::string& key : c.keys) {
+            if (key.size() == 1) {
+                type(key);
+            } else {
+                keys({key});
+            }
+        }
+        keys({"Enter"});
+        ASSERT_TRUE(waitFor("\nBot", ++replies)) << screen();
+    }
+    const std::vector<std::string> saved = savedUserLines();
+    ASSERT_EQ(saved.size(), std::size(cases));
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        EXPECT_EQ(saved[i], cases[i].saved) << cases[i].what;
+    }
+}
+
 // Tab completes only at the file name prompt; Ctrl-W deletes to the white
 // space at every prompt.
 TEST_F(Terminal, TabCompletesFileNamesAndCtrlWDeletesToWhiteSpaceAtThePrompts) {
