@@ -1,5 +1,5 @@
 // Windows has no wcwidth: a combining mark is what the system's character
-// types call nonspacing, and the wide characters are the ranges that Unicode
+// types call nonspacing and no letter, and the wide characters are the ranges that Unicode
 // gives East Asian Wide or Fullwidth (Hangul, CJK, kana, fullwidth forms, the
 // emoji pictographs).
 #include <windows.h>
@@ -31,7 +31,9 @@ bool isNonspacing(char32_t character) {
     }
     const auto unit = static_cast<wchar_t>(character);
     WORD type = 0;
-    return ::GetStringTypeW(CT_CTYPE3, &unit, 1, &type) != 0 && (type & C3_NONSPACING) != 0;
+    // A letter with an accent of its own is nonspacing to them too.
+    return ::GetStringTypeW(CT_CTYPE3, &unit, 1, &type) != 0 && (type & C3_NONSPACING) != 0 &&
+           (type & C3_ALPHA) == 0;
 }
 
 }  // namespace
