@@ -343,7 +343,8 @@ class EditlineEditor : public LineEditor {
     // kill, with no key between, adds to what it killed, in front where the
     // text was before the cursor and behind where it was after it, as
     // readline joins them.
-    unsigned char killBetween(EditLine* line, std::size_t from, std::size_t to, std::size_t keyLength) {
+    unsigned char killBetween(EditLine* line, std::size_t from, std::size_t to,
+                              std::size_t keyLength) {
         const bool joined = lastKillEnded && charactersRead == *lastKillEnded + keyLength;
         lastKillEnded = charactersRead;
         const LineInfoW* info = ::el_wline(line);
