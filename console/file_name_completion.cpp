@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "console/display_width.h"
+
 namespace verantis {
 
 namespace {
@@ -12,11 +14,8 @@ bool continuesCharacter(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
 }
 
-// Characters on the screen, taken as one column each.
-std::size_t columnsOf(std::string_view name) {
-    return static_cast<std::size_t>(std::count_if(
-        name.begin(), name.end(), [](char byte) { return !continuesCharacter(byte); }));
-}
+// What a save adds to the name typed.
+constexpr std::string_view savedEnding = ".txt";
 
 // Paths are built from UTF-8 on every platform: a narrow path is the ANSI
 // code page's on Windows.
@@ -40,16 +39,19 @@ FileNameCompletion::FileNameCompletion(std::string_view typed) {
     std::filesystem::directory_iterator entry(pathOf(folder.empty() ? "." : folder), error);
     for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
         std::string name = utf8Of(entry->path().filename());
-        if (name.compare(0, start.size(), start) != 0) {
-            continue;
-        }
         // A folder that cannot be looked at (a broken link) is taken as a
         // file.
         std::error_code notKnown;
         if (entry->is_directory(notKnown)) {
             name += '/';
+        } else if (name.size() > savedEnding.size() && name.ends_with(savedEnding)) {
+            name.resize(name.size() - savedEnding.size());
+        } else {
+            continue;
         }
-        names.push_back(std::move(name));
+        if (name.compare(0, start.size(), start) == 0) {
+            names.push_back(std::move(name));
+        }
     }
     std::sort(names.begin(), names.end());
 }
@@ -73,10 +75,10 @@ std::string FileNameCompletion::completed() const {
     return folder + first.substr(0, common);
 }
 
-std::string FileNameCompletion::listing(std::size_t width) const {
+FileNameCompletion::Layout FileNameCompletion::layout(std::size_t width) const {
     std::size_t columnWidth = 0;
     for (const std::string& name : names) {
-        columnWidth = std::max(columnWidth, columnsOf(name) + 2);
+        columnWidth = std::max(columnWidth, displayWidth(name) + 2);
     }
     std::size_t columns = columnWidth == 0 ? 1 : width / columnWidth;
     // A row that fills the screen exactly would wrap onto the next line.
@@ -84,13 +86,25 @@ std::string FileNameCompletion::listing(std::size_t width) const {
         --columns;
     }
     columns = std::max<std::size_t>(columns, 1);
-    const std::size_t rows = (names.size() + columns - 1) / columns;
+    return {columnWidth, (names.size() + columns - 1) / columns};
+}
+
+bool FileNameCompletion::asksBeforeListing(std::size_t width, std::size_t height) const {
+    return names.size() > listedUnasked || (height > 0 && layout(width).rows + 1 > height);
+}
+
+std::string FileNameCompletion::question() const {
+    return "Display all " + std::to_string(names.size()) + " possibilities? (y or n)";
+}
+
+std::string FileNameCompletion::listing(std::size_t width) const {
+    const auto [columnWidth, rows] = layout(width);
     std::string text;
     for (std::size_t row = 0; row < rows; ++row) {
         for (std::size_t at = row; at < names.size(); at += rows) {
             text += names[at];
             if (at + rows < names.size()) {
-                text.append(columnWidth - columnsOf(names[at]), ' ');
+                text.append(columnWidth - displayWidth(names[at]), ' ');
             }
         }
         text += '\n';

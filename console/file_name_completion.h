@@ -7,16 +7,26 @@
 
 namespace verantis {
 
-// Tab at the file-name prompt, as the shells complete a file name. What was
-// typed is a folder, up to its last '/' (the current folder where there is
-// none), and the start of a name in that folder.
+// Tab at the file-name prompt, as the shells complete a file name, but with
+// the names the user types there: a save adds ".txt" to the name typed, so a
+// file "X.txt" is offered as "X". What was typed is a folder, up to its last
+// '/' (the current folder where there is none), and the start of a name in
+// that folder. Plain code over the file system's names, so that every
+// platform's editor completes and lists the same way.
 class FileNameCompletion {
   public:
+    // Up to this many matches are listed without a question, as readline
+    // lists them.
+    static constexpr std::size_t listedUnasked = 100;
+
     // Reads the folder now; one that cannot be read has no matches.
     explicit FileNameCompletion(std::string_view typed);
 
-    // The names in the folder that begin with the start typed, in byte order,
-    // each folder's with a '/' after it. Hidden names are matched too.
+    // The names in the folder that begin with the start typed, as they are
+    // typed, in byte order: each file whose name ends in ".txt" without it,
+    // each folder with a '/' after it. Other files, the temporary ones that a
+    // save makes among them, are never offered, nor a file named ".txt"
+    // alone. Hidden names are matched too.
     const std::vector<std::string>& matches() const { return names; }
 
     // What the typed text becomes: the one match whole; the longest common
@@ -24,12 +34,30 @@ class FileNameCompletion {
     // itself where nothing matches.
     std::string completed() const;
 
-    // The matches in columns, down then across, for a screen `width`
-    // characters wide: each column as wide as the longest name and two
-    // spaces, as the shells list them. Every row ends with '\n'.
+    // Whether to ask question() before the listing, on a screen `width`
+    // columns wide and `height` lines high: where there are more than
+    // listedUnasked matches, or more rows than fit on the screen with the
+    // line drawn again below them. A height of 0 is not known, and only the
+    // count then decides.
+    bool asksBeforeListing(std::size_t width, std::size_t height) const;
+
+    // "Display all N possibilities? (y or n)", without a line end. Only y
+    // (or Y) lists them; any other key leaves the line as it was.
+    std::string question() const;
+
+    // The matches in columns, down then across, for a screen `width` columns
+    // wide: each column as wide as the widest name on the screen
+    // (displayWidth) and two spaces, as the shells list them. Every row ends
+    // with '\n'.
     std::string listing(std::size_t width) const;
 
   private:
+    struct Layout {
+        std::size_t columnWidth = 0;
+        std::size_t rows = 0;
+    };
+    Layout layout(std::size_t width) const;
+
     std::string folder;
     std::string start;
     std::vector<std::string> names;

@@ -1,22 +1,30 @@
 // Line editing at a terminal with libedit's own interface: one history list
-// per kind of prompt, emacs key bindings, and the terminal restored when a
-// signal ends the program.
+// per kind of prompt, emacs key bindings, and the program's own reader of
+// the keys, which handles the signals at a prompt with TerminalSignals.
 #include <histedit.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/file_name_completion.h"
 #include "console/line_editor.h"
 #include "console/shell_word.h"
+#include "console/terminal_signals.h"
 
 namespace verantis {
 
@@ -120,9 +128,9 @@ class EditlineEditor : public LineEditor {
         ::el_set(editor, EL_CLIENTDATA, this);
         ::el_set(editor, EL_PROMPT, &EditlineEditor::promptOf);
         ::el_set(editor, EL_EDITOR, "emacs");
-        // Restores the terminal's mode before a signal such as Ctrl-C ends
-        // the program.
-        ::el_set(editor, EL_SIGNAL, 1);
+        // Not libedit's own signal handling (EL_SIGNAL), which sends each
+        // signal again to the whole process group: TerminalSignals.
+        ::el_set(editor, EL_GETCFN, &EditlineEditor::readCharacter);
         bindKeys();
         // No settings file (~/.editrc) is read: the program has no
         // configuration.
@@ -148,7 +156,11 @@ class EditlineEditor : public LineEditor {
         Recall& recall = recallFor(kind);
         recall.useIn(editor);
         int count = 0;
-        const char* typed = ::el_gets(editor, &count);
+        const char* typed = nullptr;
+        {
+            const TerminalSignals signals;
+            typed = ::el_gets(editor, &count);
+        }
         if (typed == nullptr || count <= 0) {
             // Ctrl-D at an empty line: the shell's prompt that follows starts
             // on a line of its own.
@@ -181,6 +193,67 @@ class EditlineEditor : public LineEditor {
 
     static const char* promptOf(EditLine* line) { return editorOf(line).prompt.c_str(); }
 
+    // Reads one character of the terminal's UTF-8 for libedit, as its own
+    // reader does: bytes that are no character are dropped. Returns 1, 0 at
+    // the end of the input, or -1 on an error.
+    static int readCharacter(EditLine* line, wchar_t* character) {
+        // libedit has set its settings before it first asks.
+        TerminalSignals::keepEditingSettings();
+        std::array<char, MB_LEN_MAX> bytes{};
+        std::size_t count = 0;
+        for (;;) {
+            if (count > 0) {
+                std::mbstate_t state{};
+                const std::size_t size = std::mbrtowc(character, bytes.data(), count, &state);
+                if (size == static_cast<std::size_t>(-1)) {
+                    // The last byte may begin a character of its own.
+                    bytes[0] = bytes[count - 1];
+                    count = count > 1 ? 1 : 0;
+                    continue;
+                }
+                if (size != static_cast<std::size_t>(-2)) {
+                    ++editorOf(line).charactersRead;
+                    return 1;
+                }
+                if (count == bytes.size()) {
+                    count = 0;  // too long to be a character
+                }
+            }
+            const int got = readByte(line, bytes[count]);
+            if (got != 1) {
+                *character = L'\0';
+                return got;
+            }
+            ++count;
+        }
+    }
+
+    // Waits for a byte of input. A signal ends the wait, and what it asks is
+    // done before the wait goes on: after fg the line is drawn again, after
+    // a resize the screen's size is read again.
+    static int readByte(EditLine* line, char& byte) {
+        for (;;) {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&input, 1, -1) < 0) {
+                if (errno != EINTR) {
+                    return -1;
+                }
+                if (TerminalSignals::resized()) {
+                    ::el_resize(line);
+                }
+                if (TerminalSignals::continued()) {
+                    ::el_set(line, EL_REFRESH);
+                }
+                continue;
+            }
+            const ssize_t got = ::read(STDIN_FILENO, &byte, 1);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            return static_cast<int>(got);
+        }
+    }
+
     // Keys of the program's own. An escape sequence is read whole and mapped
     // to what the key does, so a key the program does not know (Insert,
     // PageUp, Ctrl-Up, ...) is dropped, never typed into the line.
@@ -197,10 +270,24 @@ class EditlineEditor : public LineEditor {
              L"End of input at an empty line, else delete the next character",
              &deleteOrEnd,
              {L"^D", nullptr}},
-            {L"verantis-delete-shell-word",
-             L"Delete back to the white space before the cursor, as the shells do",
-             &deleteShellWord,
+            {L"verantis-kill-shell-word",
+             L"Kill back to the white space before the cursor, as the shells do",
+             &killShellWord,
              {L"^W", nullptr}},
+            {L"verantis-kill-word-before",
+             L"Kill the word before the cursor",
+             &killWordBefore,
+             {L"\033\177", L"\033^H"}},
+            {L"verantis-kill-word-after",
+             L"Kill the next word",
+             &killWordAfter,
+             {L"\033d", L"\033D"}},
+            {L"verantis-kill-to-end", L"Kill to the end of the line", &killToEnd, {L"^K", nullptr}},
+            {L"verantis-kill-to-start",
+             L"Kill to the start of the line",
+             &killToStart,
+             {L"^U", nullptr}},
+            {L"verantis-yank", L"Insert the text killed last", &yank, {L"^Y", nullptr}},
             {L"verantis-complete-file-name",
              L"At the file name prompt, complete a file or folder name",
              &completeFileName,
@@ -219,9 +306,10 @@ class EditlineEditor : public LineEditor {
             }
         }
         const char* const bindings[][2] = {
-            {"^A", "ed-move-to-beg"},         {"^E", "ed-move-to-end"},  {"^K", "ed-kill-line"},
-            {"^U", "vi-kill-line-prev"},      {"\033b", "ed-prev-word"}, {"\033f", "em-next-word"},
-            {"\033d", "em-delete-next-word"},
+            {"^A", "ed-move-to-beg"},
+            {"^E", "ed-move-to-end"},
+            {"\033b", "ed-prev-word"},
+            {"\033f", "em-next-word"},
         };
         for (const auto& [keys, command] : bindings) {
             ::el_set(editor, EL_BIND, keys, command, nullptr);
@@ -248,25 +336,92 @@ class EditlineEditor : public LineEditor {
         return deleteNextCharacter(line);
     }
 
-    // Ctrl-W. libedit's own word ends at punctuation, the shells' only at
-    // white space. Alt-Backspace keeps libedit's.
-    static unsigned char deleteShellWord(EditLine* line, int /*key*/) {
+    // The kills: the text between `from` and `to` leaves the line for the
+    // kill buffer, which Ctrl-Y inserts. libedit's own kill buffer keeps
+    // only the last kill, so the program keeps one of its own. `keyLength`
+    // is the number of characters the key sends: a kill right after another
+    // kill, with no key between, adds to what it killed, in front where the
+    // text was before the cursor and behind where it was after it, as
+    // readline joins them.
+    unsigned char killBetween(EditLine* line, std::size_t from, std::size_t to,
+                              std::size_t keyLength) {
+        const bool joined = lastKillEnded && charactersRead == *lastKillEnded + keyLength;
+        lastKillEnded = charactersRead;
         const LineInfoW* info = ::el_wline(line);
-        const std::wstring_view text(info->buffer,
-                                     static_cast<std::size_t>(info->lastchar - info->buffer));
         const auto cursor = static_cast<std::size_t>(info->cursor - info->buffer);
-        const std::size_t start = shellWordStart(text, cursor);
-        if (start == cursor) {
+        if (from == to) {
             return CC_ERROR;
         }
-        ::el_wdeletestr(line, static_cast<int>(cursor - start));
+        const std::wstring text(info->buffer + from, info->buffer + to);
+        const bool beforeCursor = to == cursor;
+        if (!joined) {
+            killed = text;
+        } else if (beforeCursor) {
+            killed.insert(0, text);
+        } else {
+            killed += text;
+        }
+        if (!beforeCursor) {
+            ::el_cursor(line, static_cast<int>(to - cursor));
+        }
+        ::el_wdeletestr(line, static_cast<int>(to - from));
         return CC_REFRESH;
+    }
+
+    // The line as libedit holds it, and the cursor's place in it.
+    static std::pair<std::wstring_view, std::size_t> wideLine(EditLine* line) {
+        const LineInfoW* info = ::el_wline(line);
+        return {std::wstring_view(info->buffer,
+                                  static_cast<std::size_t>(info->lastchar - info->buffer)),
+                static_cast<std::size_t>(info->cursor - info->buffer)};
+    }
+
+    // Ctrl-W. libedit's own word ends at punctuation, the shells' only at
+    // white space.
+    static unsigned char killShellWord(EditLine* line, int /*key*/) {
+        const auto [text, cursor] = wideLine(line);
+        return editorOf(line).killBetween(line, shellWordStart(text, cursor), cursor, 1);
+    }
+
+    // Alt-Backspace, as ESC and DEL or ESC and Ctrl-H.
+    static unsigned char killWordBefore(EditLine* line, int /*key*/) {
+        const auto [text, cursor] = wideLine(line);
+        return editorOf(line).killBetween(line, editorWordStart(text, cursor), cursor, 2);
+    }
+
+    // Alt-D, as ESC and d; Ctrl-Delete sends a longer sequence.
+    static unsigned char killWordAfter(EditLine* line, int /*key*/) {
+        return editorOf(line).killNextWord(line, 2);
+    }
+
+    unsigned char killNextWord(EditLine* line, std::size_t keyLength) {
+        const auto [text, cursor] = wideLine(line);
+        return killBetween(line, cursor, editorWordEnd(text, cursor), keyLength);
+    }
+
+    static unsigned char killToEnd(EditLine* line, int /*key*/) {
+        const auto [text, cursor] = wideLine(line);
+        return editorOf(line).killBetween(line, cursor, text.size(), 1);
+    }
+
+    static unsigned char killToStart(EditLine* line, int /*key*/) {
+        const auto [text, cursor] = wideLine(line);
+        return editorOf(line).killBetween(line, 0, cursor, 1);
+    }
+
+    // Ctrl-Y: the text killed last, before the cursor.
+    static unsigned char yank(EditLine* line, int /*key*/) {
+        const std::wstring& killed = editorOf(line).killed;
+        if (killed.empty()) {
+            return CC_NORM;
+        }
+        return ::el_winsertstr(line, killed.c_str()) == 0 ? CC_REFRESH : CC_ERROR;
     }
 
     // Tab. At the file name prompt it completes the name before the cursor
     // as far as the matches agree, and rings where several still match; a
-    // Tab that finds the line as the Tab before left it lists them.
-    // Elsewhere it does nothing.
+    // Tab that finds the line as the Tab before left it lists them, after a
+    // question where they are many. Elsewhere it does nothing.
     static unsigned char completeFileName(EditLine* line, int /*key*/) {
         EditlineEditor& self = editorOf(line);
         if (self.promptKind != PromptKind::FileName) {
@@ -301,14 +456,44 @@ class EditlineEditor : public LineEditor {
         } else if (matches > 1 && again) {
             // Below the line, which is drawn again after the list.
             int width = 0;
+            int height = 0;
             ::el_get(line, EL_GETTC, "co", &width);
+            ::el_get(line, EL_GETTC, "li", &height);
+            const auto columns = static_cast<std::size_t>(width);
             std::fputs("\n", stdout);
-            std::fputs(completion.listing(static_cast<std::size_t>(width)).c_str(), stdout);
+            if (completion.asksBeforeListing(columns, static_cast<std::size_t>(height))) {
+                std::fputs(completion.question().c_str(), stdout);
+                std::fflush(stdout);
+                const bool yes = answeredYes(line);
+                std::fputs("\n", stdout);
+                if (!yes) {
+                    std::fflush(stdout);
+                    afterLastTab = stateOf(line);
+                    return CC_REDISPLAY;
+                }
+            }
+            std::fputs(completion.listing(columns).c_str(), stdout);
             std::fflush(stdout);
             result = CC_REDISPLAY;
         }
         afterLastTab = stateOf(line);
         return result;
+    }
+
+    // Reads the answer to a question, a whole key, so that no part of an
+    // escape sequence reaches the line after it. Whether it was y or Y.
+    static bool answeredYes(EditLine* line) {
+        wchar_t key = 0;
+        if (::el_wgetc(line, &key) != 1) {
+            return false;
+        }
+        if (key != L'\033') {
+            return key == L'y' || key == L'Y';
+        }
+        if (::el_wgetc(line, &key) == 1 && (key == L'[' || key == L'O')) {
+            readSequence(line, key);
+        }
+        return false;
     }
 
     static LineState stateOf(EditLine* line) {
@@ -317,25 +502,40 @@ class EditlineEditor : public LineEditor {
                 static_cast<std::size_t>(info->cursor - info->buffer)};
     }
 
-    // Called after ESC [ (a control sequence: parameters and intermediates,
-    // then one final byte) or ESC O (one byte follows).
-    static unsigned char escapeSequence(EditLine* line, int introducer) {
+    // Reads the rest of a key's escape sequence after ESC [ (a control
+    // sequence: parameters and intermediates, then one final byte) or ESC O
+    // (one byte follows). Returns the introducer and what follows it, empty
+    // where it turned out to be no control sequence (what was read of it is
+    // dropped all the same), or nullopt at the end of the input.
+    static std::optional<std::string> readSequence(EditLine* line, wchar_t introducer) {
         std::string sequence(1, static_cast<char>(introducer));
         for (;;) {
-            char next = 0;
-            if (::el_getc(line, &next) != 1) {
-                return CC_EOF;
+            wchar_t next = 0;
+            if (::el_wgetc(line, &next) != 1) {
+                return std::nullopt;
             }
-            sequence += next;
-            const auto byte = static_cast<unsigned char>(next);
-            if (introducer == 'O' || (byte >= 0x40 && byte <= 0x7E)) {
-                break;
+            // Beyond ASCII, no key's sequence.
+            if (next > 0x7E) {
+                return std::string();
             }
-            if (byte < 0x20 || byte > 0x3F) {
-                // Not a control sequence after all: the whole of it is dropped.
-                return CC_NORM;
+            sequence += static_cast<char>(next);
+            if (introducer == L'O' || next >= 0x40) {
+                return sequence;
+            }
+            if (next < 0x20) {
+                return std::string();
             }
         }
+    }
+
+    // Called after ESC [ or ESC O.
+    static unsigned char escapeSequence(EditLine* line, int introducer) {
+        const std::optional<std::string> read =
+            readSequence(line, static_cast<wchar_t>(introducer));
+        if (!read) {
+            return CC_EOF;
+        }
+        const std::string& sequence = *read;
         // Keys that libedit's own bindings do: the key that does it is pushed.
         const struct {
             std::string_view sequences[4];
@@ -349,10 +549,12 @@ class EditlineEditor : public LineEditor {
             {{"[F", "OF", "[4~", "[8~"}, "\005"},  // End
             {{"[1;5D", "[1;3D", "Od"}, "\033b"},   // Ctrl- and Alt-Left
             {{"[1;5C", "[1;3C", "Oc"}, "\033f"},   // Ctrl- and Alt-Right
-            {{"[3;5~"}, "\033d"},                  // Ctrl-Delete
         };
         if (sequence == "[3~") {  // Delete
             return deleteNextCharacter(line);
+        }
+        if (sequence == "[3;5~") {  // Ctrl-Delete, after its ESC
+            return editorOf(line).killNextWord(line, sequence.size() + 1);
         }
         for (const auto& key : keys) {
             for (const std::string_view known : key.sequences) {
@@ -384,6 +586,12 @@ class EditlineEditor : public LineEditor {
     Recall none{0};
     // The line being read as the last Tab left it; empty before its first.
     std::optional<LineState> afterLastTab;
+    // The characters read from the terminal so far, and their number when
+    // the last kill was done; a kill joins the one before when only its own
+    // key came between.
+    std::size_t charactersRead = 0;
+    std::optional<std::size_t> lastKillEnded;
+    std::wstring killed;
     bool ended = false;
 };
 

@@ -1,11 +1,14 @@
 // Tab at the file name prompt: the names of one folder that begin with what
-// was typed, completed as far as they agree.
+// was typed, as the save prompt takes them (without the ".txt" a save adds),
+// completed as far as they agree and listed in columns of their width on the
+// screen.
 #include "console/file_name_completion.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "console/display_width.h"
 #include "tests/support/scratch_dir.h"
 
 namespace verantis {
@@ -14,16 +17,34 @@ namespace {
 using testing::ScratchDir;
 using testing::utf8Path;
 
+using Names = std::vector<std::string>;
+
 class CompletionFolder : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (const char* folder : {"docs", "drafts", "list", "wide"}) {
+        for (const char* folder : {"docs", "drafts", "list", "wide", "old.txt"}) {
             std::filesystem::create_directory(folder);
         }
-        for (const std::string file :
-             {"a.txt", "notes.md", ".hidden", "report1", "report2", "docs/x.txt", "docs/y.txt",
-              "caf\xC3\xA9", "caf\xC3\xA8", "list/a", "list/bb", "list/ccc", "list/dddd",
-              "list/eeeee", "wide/\xC3\xA9", "wide/ab"}) {
+        for (const std::string file : {"a.txt",
+                                       "notes.txt",
+                                       "notes2.txt",
+                                       "notes.md",
+                                       "notes.txt.bak",
+                                       ".hidden.txt",
+                                       ".txt",
+                                       "report1.txt",
+                                       "report2.txt",
+                                       "report.csv",
+                                       ".notes.txt.Ab12Cd.tmp",
+                                       "docs/x.txt",
+                                       "docs/y.txt",
+                                       "caf\xC3\xA9.txt",
+                                       "caf\xC3\xA8.txt",
+                                       "list/a.txt",
+                                       "list/bb.txt",
+                                       "list/ccc.txt",
+                                       "list/dddd.txt",
+                                       "list/eeeee.txt"}) {
             ScratchDir::write(utf8Path(file), "");
         }
     }
@@ -31,20 +52,27 @@ class CompletionFolder : public ::testing::Test {
     ScratchDir scratch;
 };
 
-TEST_F(CompletionFolder, CompletesAsFarAsTheMatchesAgree) {
-    using Names = std::vector<std::string>;
+TEST_F(CompletionFolder, OffersNamesAsTypedAndCompletesAsFarAsTheyAgree) {
     const struct {
         std::string typed;
         std::string completed;
         Names matches;
     } cases[] = {
-        {"n", "notes.md", {"notes.md"}},
-        {"do", "docs/", {"docs/"}},  // a folder gets its '/'
+        // A file is offered without the .txt that a save adds again.
+        {"a", "a", {"a"}},
+        {"notes", "notes", {"notes", "notes2"}},
+        {"notes2", "notes2", {"notes2"}},
+        // Files of any other ending, a save's temporary ones among them, are
+        // none that a save writes.
+        {"notes.", "notes.", {}},
+        {"report", "report", {"report1", "report2"}},
+        {"report.", "report.", {}},
+        {"a.txt", "a.txt", {}},
+        {"do", "docs/", {"docs/"}},  // a folder gets its '/', whatever its name
         {"d", "d", {"docs/", "drafts/"}},
-        {"r", "report", {"report1", "report2"}},
-        {"docs/", "docs/", {"x.txt", "y.txt"}},
-        {"docs/x", "docs/x.txt", {"x.txt"}},
-        {"a.txt", "a.txt", {"a.txt"}},
+        {"ol", "old.txt/", {"old.txt/"}},
+        {"docs/", "docs/", {"x", "y"}},
+        {"docs/x", "docs/x", {"x"}},
         // \xC3\xA9 and \xC3\xA8 share their first byte, which is no character.
         {"c", "caf", {"caf\xC3\xA8", "caf\xC3\xA9"}},
         {".", ".hidden", {".hidden"}},
@@ -58,10 +86,11 @@ TEST_F(CompletionFolder, CompletesAsFarAsTheMatchesAgree) {
         EXPECT_EQ(completion.matches(), c.matches);
         EXPECT_EQ(completion.completed(), c.completed);
     }
-    // Nothing typed: every name of the current folder, hidden ones too.
+    // Nothing typed: every name that can be typed, hidden ones too; the file
+    // named ".txt" alone has no name to type.
     EXPECT_EQ(FileNameCompletion("").matches(),
-              (Names{".hidden", "a.txt", "caf\xC3\xA8", "caf\xC3\xA9", "docs/", "drafts/", "list/",
-                     "notes.md", "report1", "report2", "wide/"}));
+              (Names{".hidden", "a", "caf\xC3\xA8", "caf\xC3\xA9", "docs/", "drafts/", "list/",
+                     "notes", "notes2", "old.txt/", "report1", "report2", "wide/"}));
 }
 
 TEST_F(CompletionFolder, ListsInColumnsDownThenAcrossThatFitTheScreen) {
@@ -72,8 +101,80 @@ TEST_F(CompletionFolder, ListsInColumnsDownThenAcrossThatFitTheScreen) {
     // Two columns would fill the row exactly, and the screen would wrap it.
     EXPECT_EQ(list.listing(14), "a\nbb\nccc\ndddd\neeeee\n");
     EXPECT_EQ(list.listing(0), "a\nbb\nccc\ndddd\neeeee\n");
-    // A two-byte character takes one column.
-    EXPECT_EQ(FileNameCompletion("wide/").listing(80), "ab  \xC3\xA9\n");
+}
+
+// Columns are as wide as the names are on the screen: two columns for each
+// character of Chinese, none for a combining accent.
+TEST_F(CompletionFolder, ColumnsAreAsWideAsTheNamesOnTheScreen) {
+    const std::string chinese = "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97";  // 3 characters, 6 columns
+    const std::string accented = "cafe\xCC\x81";                         // 5 characters, 4 columns
+    for (const std::string& name : {chinese, accented, std::string("ab")}) {
+        ScratchDir::write(utf8Path("wide/" + name + ".txt"), "");
+    }
+    const FileNameCompletion wide("wide/");
+    ASSERT_EQ(wide.matches(), (Names{"ab", accented, chinese}));
+    // Columns of the widest name, 6, and two spaces.
+    EXPECT_EQ(wide.listing(100), "ab      " + accented + "    " + chinese + "\n");
+    EXPECT_EQ(wide.listing(20), "ab      " + chinese + "\n" + accented + "\n");
+}
+
+TEST(DisplayWidth, CountsTheColumnsOfEachCharacter) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::size_t columns;
+    } cases[] = {
+        {"ASCII", "notes", 5},
+        {"Latin with a precomposed accent", "caf\xC3\xA9", 4},
+        {"a combining accent takes none", "cafe\xCC\x81", 4},
+        {"Chinese", "\xE4\xB8\xAD\xE6\x96\x87", 4},
+        {"Japanese kana", "\xE3\x81\x82\xE3\x82\xA2", 4},
+        {"Korean", "\xED\x95\x9C", 2},
+        {"fullwidth Latin", "\xEF\xBC\xA1", 2},
+        {"an emoji beyond the 16-bit range", "\xF0\x9F\x98\x80", 2},
+        {"a byte that is no UTF-8",
+         "a\xFF"
+         "b",
+         3},
+        {"a character cut short", "a\xE4\xB8", 3},
+        {"an overlong encoding", "\xC0\xAF", 2},
+        {"a control character", "a\tb", 3},
+        {"nothing", "", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(displayWidth(c.text), c.columns) << c.what;
+    }
+}
+
+TEST(ListingQuestion, IsAskedForMoreThanAHundredOrMoreRowsThanTheScreenShows) {
+    const ScratchDir scratch;
+    for (int i = 0; i < 101; ++i) {
+        ScratchDir::write(utf8Path(std::string("n").append(std::to_string(1000 + i)) + ".txt"), "");
+    }
+    // Names of 5 columns, 7 with their spaces: 11 to a row of 80, so 101
+    // names take 10 rows, and 100 take 10.
+    const FileNameCompletion all("n");
+    const FileNameCompletion hundred("n10");
+    ASSERT_EQ(all.matches().size(), 101U);
+    ASSERT_EQ(hundred.matches().size(), 100U);
+    EXPECT_EQ(all.question(), "Display all 101 possibilities? (y or n)");
+    const struct {
+        const FileNameCompletion& completion;
+        std::size_t width;
+        std::size_t height;
+        bool asks;
+    } cases[] = {
+        {all, 80, 50, true},       // more than a hundred
+        {hundred, 80, 50, false},  // a hundred, in 10 rows
+        {hundred, 80, 11, false},  // 10 rows and the line below them fit
+        {hundred, 80, 10, true},   // they do not
+        {hundred, 7, 50, true},    // a name a row: 100 rows
+        {hundred, 7, 0, false},    // a screen of unknown height
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.completion.asksBeforeListing(c.width, c.height), c.asks)
+            << c.completion.matches().size() << " names, " << c.width << "x" << c.height;
+    }
 }
 
 }  // namespace

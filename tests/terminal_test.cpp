@@ -1,8 +1,9 @@
 // The built program in a real terminal: a tmux server of the test's own, whose
 // screen is read back after each step. Covers line editing, recall and
-// search, keys that are ignored, Ctrl-D and Ctrl-C where the program was built
-// with line editing, and a locale the editor cannot read.
+// search, keys that are ignored, Ctrl-D, signals and Ctrl-Z where the program
+// was built with line editing, and a locale the editor cannot read.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -128,9 +129,26 @@ class Terminal : public ::testing::Test {
         return lines;
     }
 
+    // The last stty -a on the screen lists the settings of a terminal in its
+    // normal mode (it writes each, with a '-' in front where it is off).
+    void expectSaneSettings() {
+        const std::string shown = screen();
+        const std::size_t listed = shown.rfind("speed ");
+        ASSERT_NE(listed, std::string::npos) << shown;
+        std::istringstream words(shown.substr(listed));
+        std::vector<std::string> settings;
+        for (std::string word; words >> word;) {
+            settings.push_back(word);
+        }
+        for (const char* setting : {"icanon", "echo", "isig", "icrnl", "opost"}) {
+            EXPECT_TRUE(std::find(settings.begin(), settings.end(), setting) != settings.end())
+                << setting << " is off\n"
+                << shown;
+        }
+    }
+
     ScratchDir scratch;
 
-  private:
     std::string tmux(std::vector<std::string> args) {
         const std::string socket = (scratch.path() / "tmux.socket").string();
         ChildProcess::Options options;
@@ -142,6 +160,7 @@ class Terminal : public ::testing::Test {
         return process.output();
     }
 
+  private:
     bool started = false;
 };
 
@@ -312,12 +331,58 @@ TEST_F(Terminal, KeysMoveByWordDeleteOrAreIgnoredAndNoSequenceIsTyped) {
     }
 }
 
+// Kills in a row are one kill, which Ctrl-Y brings back whole: a kill of what
+// was before the cursor joins in front, one of what was after it behind. Any
+// other key starts a new one.
+TEST_F(Terminal, KillsInARowJoinAndCtrlYYanksThemWhole) {
+    startProgram();
+    enterChatWithFriendlyBot();
+    const struct {
+        const char* what;
+        std::string before;
+        std::vector<std::string> keys;
+        std::string saved;
+    } cases[] = {
+        {"Ctrl-W twice", "a b c", {"C-w", "C-w", "C-y"}, "a b c"},
+        {"Alt-Backspace, then Ctrl-W",
+         "x see docs/a.txt",
+         {"M-BSpace", "C-w", "C-y"},
+         "x see docs/a.txt"},
+        {"Ctrl-K, then Ctrl-U", "abcdef", {"Left", "Left", "Left", "C-k", "C-u", "C-y"}, "abcdef"},
+        {"Alt-D twice", "one two three", {"Home", "M-d", "M-d", "C-y"}, "one two three"},
+        {"Ctrl-Delete twice", "ab cd ef", {"Home", "C-DC", "C-DC", "End", "C-y"}, " efab cd"},
+        {"yanked twice", "ab cd", {"C-w", "C-y", "C-y"}, "ab cdcd"},
+        // A letter or a move between two kills starts a new kill.
+        {"a letter between", "a b c", {"C-w", "x", "C-w", "C-y"}, "a b x"},
+        {"a move between", "ab cd", {"C-w", "Left", "C-w", "End", "C-y"}, " ab"},
+    };
+    int replies = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        type(c.before);
+        for (const std::string& key : c.keys) {
+            if (key.size() == 1) {
+                type(key);
+            } else {
+                keys({key});
+            }
+        }
+        keys({"Enter"});
+        ASSERT_TRUE(waitFor("\nBot", ++replies)) << screen();
+    }
+    const std::vector<std::string> saved = savedUserLines();
+    ASSERT_EQ(saved.size(), std::size(cases));
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        EXPECT_EQ(saved[i], cases[i].saved) << cases[i].what;
+    }
+}
+
 // Tab completes only at the file name prompt; Ctrl-W deletes to the white
 // space at every prompt.
 TEST_F(Terminal, TabCompletesFileNamesAndCtrlWDeletesToWhiteSpaceAtThePrompts) {
     std::filesystem::create_directories(scratch.path() / "docs");
     std::filesystem::create_directories(scratch.path() / "drafts");
-    ScratchDir::write(scratch.path() / "docs" / "minutes", "");
+    ScratchDir::write(scratch.path() / "docs" / "minutes.txt", "");
     startProgram();
     ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
     type("Ann");
@@ -346,6 +411,118 @@ TEST_F(Terminal, TabCompletesFileNamesAndCtrlWDeletesToWhiteSpaceAtThePrompts) {
     keys({"Enter", "6", "Enter"});
     ASSERT_TRUE(waitFor("exit status 0")) << screen();
     EXPECT_TRUE(std::filesystem::exists(scratch.path() / "docs" / "minutes.txt"));
+}
+
+// Names are offered as they are typed at the file name prompt: without the
+// .txt that the save adds, so that the save writes over the file completed.
+TEST_F(Terminal, TabOffersTextFilesByTheNameTypedAndTheSaveWritesOverThem) {
+    std::filesystem::create_directories(scratch.path() / "logs");
+    for (const char* file :
+         {"notes.txt", "notes2.txt", "report.csv", "logs/day1.txt", ".notes.txt.Ab12Cd.tmp"}) {
+        ScratchDir::write(scratch.path() / file, "");
+    }
+    startProgram();
+    ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
+    type("Ann");
+    keys({"Enter"});
+    const struct {
+        const char* what;
+        std::vector<std::string> keys;
+        const char* saved;
+    } saves[] = {
+        {"one match", {"notes2", "Tab"}, "notes2.txt"},
+        {"a folder and a file in it", {"logs/d", "Tab"}, "logs/day1.txt"},
+        // The first Tab completes as far as the names agree, the second
+        // lists them.
+        {"two matches", {"no", "Tab", "Tab"}, "notes.txt"},
+        {"a file of another ending is not offered", {"rep", "Tab", "ort"}, "report.txt"},
+    };
+    int prompts = 0;
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.what);
+        ASSERT_TRUE(waitFor("Choose (1-6): ", ++prompts)) << screen();
+        keys({"4", "Enter"});
+        ASSERT_TRUE(waitFor("Enter filename: ", prompts)) << screen();
+        for (const std::string& key : save.keys) {
+            if (key == "Tab") {
+                keys({key});
+            } else {
+                type(key);
+            }
+        }
+        keys({"Enter"});
+        ASSERT_TRUE(waitFor(std::string("Conversation saved to ") + save.saved)) << screen();
+        keys({"Enter"});
+    }
+    EXPECT_TRUE(waitFor("\nnotes   notes2\n")) << screen();
+    ASSERT_TRUE(waitFor("Choose (1-6): ", ++prompts)) << screen();
+    keys({"6", "Enter"});
+    ASSERT_TRUE(waitFor("exit status 0")) << screen();
+    EXPECT_EQ(scratch.listing(),
+              "logs\nlogs/day1.txt\nnotes.txt\nnotes2.txt\nreport.csv\n"
+              "report.txt\ntmux.socket\n");
+}
+
+// Many matches are listed only when the user says so; any other answer
+// than y leaves the line as it was.
+TEST_F(Terminal, TabAsksBeforeItListsMoreThanAHundredNames) {
+    for (int i = 1000; i <= 1100; ++i) {
+        ScratchDir::write(
+            scratch.path() / std::string("n").append(std::to_string(i)).append(".txt"), "");
+    }
+    startProgram();
+    ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
+    type("Ann");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Choose (1-6): ")) << screen();
+    keys({"4", "Enter"});
+    ASSERT_TRUE(waitFor("Enter filename: ")) << screen();
+    const std::string question = "Display all 101 possibilities? (y or n)";
+    type("n");
+    keys({"Tab", "Tab"});
+    ASSERT_TRUE(waitFor(question)) << screen();
+    type("n");
+    ASSERT_TRUE(waitFor("Enter filename: n1", 2)) << screen();
+    // An escape sequence is one key: none of it reaches the line.
+    keys({"Tab"});
+    ASSERT_TRUE(waitFor(question, 2)) << screen();
+    keys({"Left"});
+    ASSERT_TRUE(waitFor("Enter filename: n1", 3)) << screen();
+    EXPECT_EQ(screen().find("n1050"), std::string::npos) << screen();
+    type("099");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Conversation saved to n1099.txt")) << screen();
+    keys({"Enter", "4", "Enter"});
+    ASSERT_TRUE(waitFor("Enter filename: ", 2)) << screen();
+    type("n");
+    keys({"Tab", "Tab"});
+    ASSERT_TRUE(waitFor(question, 3)) << screen();
+    type("y");
+    EXPECT_TRUE(waitFor("n1050")) << screen();
+}
+
+// Columns of names in Chinese and Japanese are as wide as the names are on the
+// screen, two columns a character, and as many as fit the screen's width when
+// the line is edited, also after it changed.
+TEST_F(Terminal, WideNamesAreListedInAlignedColumnsThatFitTheScreen) {
+    const std::string chinese = "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97";
+    const std::string japanese = "\xE6\x97\xA5\xE6\x9C\xAC";
+    for (const std::string& name : {std::string("ab"), chinese, japanese}) {
+        ScratchDir::write(scratch.path() / testing::utf8Path(name + ".txt"), "");
+    }
+    startProgram();
+    ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
+    type("Ann");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Choose (1-6): ")) << screen();
+    keys({"4", "Enter"});
+    ASSERT_TRUE(waitFor("Enter filename: ")) << screen();
+    // Columns of the widest name, 6 columns, and two spaces.
+    keys({"Tab", "Tab"});
+    ASSERT_TRUE(waitFor("\nab      " + chinese + "  " + japanese + "\n")) << screen();
+    tmux({"resize-window", "-t", "0", "-x", "20"});
+    keys({"Tab"});
+    EXPECT_TRUE(waitFor("\nab      " + japanese + "\n" + chinese + "\n")) << screen();
 }
 
 // Under a locale of another encoding than UTF-8, the program reads without an
@@ -393,17 +570,59 @@ TEST_F(Terminal, CtrlCEndsByTheSignalAndLeavesTheTerminalSane) {
     keys({"C-c"});
     ASSERT_TRUE(waitFor("exit status 130")) << screen();
     ASSERT_TRUE(waitFor("isig")) << screen();
-    // stty -a lists each setting, with a '-' in front where it is off.
-    std::istringstream words(screen().substr(screen().find("exit status 130")));
-    std::vector<std::string> settings;
-    for (std::string word; words >> word;) {
-        settings.push_back(word);
+    expectSaneSettings();
+}
+
+// A signal sent to the program alone, as a supervisor or timeout sends it,
+// ends the program alone: the shells that started it go on.
+TEST_F(Terminal, ASignalAtAPromptEndsTheProgramAloneAndLeavesTheTerminalSane) {
+    // The innermost shell becomes the program, so that its process id is the
+    // program's.
+    ScratchDir::write(scratch.path() / "inner.sh",
+                      "echo $$ > pid\nexec '" + ChildProcess::programPath() + "'\n");
+    start(
+        "for s in TERM HUP INT; do sh -c 'sh inner.sh; echo inner-$?'; echo outer-$?; done; "
+        "stty -a; sleep 120");
+    const struct {
+        int signal;
+        const char* status;
+    } cases[] = {{SIGTERM, "inner-143"}, {SIGHUP, "inner-129"}, {SIGINT, "inner-130"}};
+    int prompts = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        ASSERT_TRUE(waitFor("Enter your name: ", ++prompts)) << screen();
+        type("An");
+        ASSERT_TRUE(waitFor("Enter your name: An", prompts)) << screen();
+        const pid_t program = std::stoi(ScratchDir::read(scratch.path() / "pid"));
+        ASSERT_EQ(::kill(program, c.signal), 0);
+        ASSERT_TRUE(waitFor(c.status)) << screen();
+        ASSERT_TRUE(waitFor("outer-0", prompts)) << screen();
     }
-    for (const char* setting : {"icanon", "echo", "isig", "icrnl", "opost"}) {
-        EXPECT_NE(std::find(settings.begin(), settings.end(), setting), settings.end())
-            << setting << "\n"
-            << screen();
-    }
+    ASSERT_TRUE(waitFor("isig")) << screen();
+    expectSaneSettings();
+}
+
+// Ctrl-Z gives the terminal back to the shell in its normal mode; fg draws
+// the line again and editing goes on.
+TEST_F(Terminal, CtrlZStopsWithTheTerminalSaneAndFgGoesOnWithTheLine) {
+    start("PS1='sh> ' exec sh -i");
+    ASSERT_TRUE(waitFor("sh> ")) << screen();
+    type("command '" + ChildProcess::programPath() + "'");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
+    type("An");
+    keys({"C-z"});
+    ASSERT_TRUE(waitFor("sh> ", 2)) << screen();
+    type("stty -a; echo listed");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("\nlisted")) << screen();
+    expectSaneSettings();
+    type("fg");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Enter your name: An", 2)) << screen();
+    type("n");
+    keys({"Enter"});
+    EXPECT_TRUE(waitFor("Welcome, Ann!")) << screen();
 }
 
 }  // namespace
