@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 #include "tests/support/child_process.h"
 #include "tests/support/dialogue.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/skipped_rows.h"
 
 namespace verantis {
 namespace {
@@ -172,7 +175,13 @@ TEST_F(EndToEnd, AnAnswerThatCannotBeWrittenIsAWriteErrorWithStatusOne) {
         {"/dev/full", std::generic_category().message(ENOSPC)},
         {"-", std::generic_category().message(EBADF)},
     };
+    SkippedRows skipped(std::size(sinks));
     for (const auto& sink : sinks) {
+        // The device that is always full is Linux's; macOS has none.
+        if (std::string_view(sink.sink) != "-" && !std::filesystem::exists(sink.sink)) {
+            skipped.skip(sink.sink, "no such device on this system");
+            continue;
+        }
         for (const char* option : {"--help", "--version"}) {
             SCOPED_TRACE(std::string(option) + " > " + sink.sink);
             ChildProcess::Options options;
@@ -185,6 +194,7 @@ TEST_F(EndToEnd, AnAnswerThatCannotBeWrittenIsAWriteErrorWithStatusOne) {
         }
     }
     std::filesystem::remove(errors);
+    skipped.report();
 }
 
 TEST(Manual, NamesTheVersionOfTheProgram) {
@@ -192,6 +202,16 @@ TEST(Manual, NamesTheVersionOfTheProgram) {
     std::string heading;
     std::getline(page, heading);
     EXPECT_NE(heading.find(std::string("\"verantis ") + VERANTIS_VERSION + "\""), std::string::npos)
+        << heading;
+}
+
+// The Debian package's changelog, shipped in the package, opens with the
+// entry of the version it is shipped with.
+TEST(DebianChangelog, NewestEntryIsTheVersionOfTheProgram) {
+    std::istringstream changelog(ScratchDir::read(VERANTIS_DEBIAN_CHANGELOG));
+    std::string heading;
+    std::getline(changelog, heading);
+    EXPECT_TRUE(heading.starts_with(std::string("verantis (") + VERANTIS_VERSION + ") "))
         << heading;
 }
 
