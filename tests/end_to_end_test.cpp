@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -215,6 +219,27 @@ TEST(DebianChangelog, NewestEntryIsTheVersionOfTheProgram) {
         << heading;
 }
 
+// A link definition line of the changelog, as "[1.0.0]: <address>".
+const std::regex linkDefinition("\n\\[([^\\]]*)\\]: ");
+
+// Each heading of a version, and of what is not yet released, has its link
+// defined, so that its brackets do not show.
+TEST(Changelog, EveryVersionHeadingHasItsLink) {
+    const std::string changelog = ScratchDir::read(VERANTIS_CHANGELOG);
+    std::set<std::string> defined;
+    for (std::sregex_iterator it(changelog.begin(), changelog.end(), linkDefinition), end;
+         it != end; ++it) {
+        defined.insert((*it)[1]);
+    }
+    const std::regex heading("\n## \\[([^\\]]*)\\]");
+    std::size_t headings = 0;
+    for (std::sregex_iterator it(changelog.begin(), changelog.end(), heading), end; it != end;
+         ++it, ++headings) {
+        EXPECT_EQ(defined.count((*it)[1]), 1U) << (*it)[1] << " has no link definition";
+    }
+    EXPECT_GT(headings, 0U);
+}
+
 // The newest entry of the changelog is this version's, and the release's
 // notes, as the release workflow extracts them, are that entry's text, whole.
 TEST(Changelog, NewestEntryIsTheVersionOfTheProgramAndGivesTheReleaseNotes) {
@@ -228,9 +253,14 @@ TEST(Changelog, NewestEntryIsTheVersionOfTheProgramAndGivesTheReleaseNotes) {
     const std::string newest = changelog.substr(heading + 1, headingEnd - heading - 1);
     EXPECT_TRUE(newest.starts_with(std::string("## [") + VERANTIS_VERSION + "] - ")) << newest;
 
-    // The entry's text: up to the next heading, without the blank lines
-    // around it.
-    const std::size_t next = changelog.find("\n## ", headingEnd);
+    // The entry's text: up to the next heading or to the link definitions
+    // that end the file, without the blank lines around it.
+    std::size_t next = changelog.find("\n## ", headingEnd);
+    std::smatch link;
+    if (std::regex_search(changelog.begin() + static_cast<std::ptrdiff_t>(headingEnd),
+                          changelog.end(), link, linkDefinition)) {
+        next = std::min(next, headingEnd + static_cast<std::size_t>(link.position(0)));
+    }
     std::string entry = changelog.substr(
         headingEnd, next == std::string::npos ? std::string::npos : next + 1 - headingEnd);
     entry.erase(0, entry.find_first_not_of('\n'));
