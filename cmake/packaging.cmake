@@ -22,7 +22,7 @@ endforeach()
 file(WRITE ${PROJECT_BINARY_DIR}/package/copyright "${copyright_header}${copyright_text}")
 
 # The manual is the page `cmake --install` installs, compressed.
-configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/package/changelog @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_BINARY_DIR}/package/changelog COPYONLY)
 add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/package/verantis.1.gz
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/verantis.1 verantis.1

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <filesystem>
+#include <regex>
+#include <set>
 #include <sstream>
+#include <string_view>
 #include <system_error>
 
 #include "tests/support/child_process.h"
 #include "tests/support/dialogue.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/skipped_rows.h"
 
 namespace verantis {
 namespace {
@@ -172,7 +179,13 @@ TEST_F(EndToEnd, AnAnswerThatCannotBeWrittenIsAWriteErrorWithStatusOne) {
         {"/dev/full", std::generic_category().message(ENOSPC)},
         {"-", std::generic_category().message(EBADF)},
     };
+    SkippedRows skipped(std::size(sinks));
     for (const auto& sink : sinks) {
+        // The device that is always full is Linux's; macOS has none.
+        if (std::string_view(sink.sink) != "-" && !std::filesystem::exists(sink.sink)) {
+            skipped.skip(sink.sink, "no such device on this system");
+            continue;
+        }
         for (const char* option : {"--help", "--version"}) {
             SCOPED_TRACE(std::string(option) + " > " + sink.sink);
             ChildProcess::Options options;
@@ -185,6 +198,7 @@ TEST_F(EndToEnd, AnAnswerThatCannotBeWrittenIsAWriteErrorWithStatusOne) {
         }
     }
     std::filesystem::remove(errors);
+    skipped.report();
 }
 
 TEST(Manual, NamesTheVersionOfTheProgram) {
@@ -193,6 +207,37 @@ TEST(Manual, NamesTheVersionOfTheProgram) {
     std::getline(page, heading);
     EXPECT_NE(heading.find(std::string("\"verantis ") + VERANTIS_VERSION + "\""), std::string::npos)
         << heading;
+}
+
+// The Debian package's changelog, shipped in the package, opens with the
+// entry of the version it is shipped with.
+TEST(DebianChangelog, NewestEntryIsTheVersionOfTheProgram) {
+    std::istringstream changelog(ScratchDir::read(VERANTIS_DEBIAN_CHANGELOG));
+    std::string heading;
+    std::getline(changelog, heading);
+    EXPECT_TRUE(heading.starts_with(std::string("verantis (") + VERANTIS_VERSION + ") "))
+        << heading;
+}
+
+// A link definition line of the changelog, as "[1.0.0]: <address>".
+const std::regex linkDefinition("\n\\[([^\\]]*)\\]: ");
+
+// Each heading of a version, and of what is not yet released, has its link
+// defined, so that its brackets do not show.
+TEST(Changelog, EveryVersionHeadingHasItsLink) {
+    const std::string changelog = ScratchDir::read(VERANTIS_CHANGELOG);
+    std::set<std::string> defined;
+    for (std::sregex_iterator it(changelog.begin(), changelog.end(), linkDefinition), end;
+         it != end; ++it) {
+        defined.insert((*it)[1]);
+    }
+    const std::regex heading("\n## \\[([^\\]]*)\\]");
+    std::size_t headings = 0;
+    for (std::sregex_iterator it(changelog.begin(), changelog.end(), heading), end; it != end;
+         ++it, ++headings) {
+        EXPECT_EQ(defined.count((*it)[1]), 1U) << (*it)[1] << " has no link definition";
+    }
+    EXPECT_GT(headings, 0U);
 }
 
 // The newest entry of the changelog is this version's, and the release's
@@ -208,9 +253,14 @@ TEST(Changelog, NewestEntryIsTheVersionOfTheProgramAndGivesTheReleaseNotes) {
     const std::string newest = changelog.substr(heading + 1, headingEnd - heading - 1);
     EXPECT_TRUE(newest.starts_with(std::string("## [") + VERANTIS_VERSION + "] - ")) << newest;
 
-    // The entry's text: up to the next heading, without the blank lines
-    // around it.
-    const std::size_t next = changelog.find("\n## ", headingEnd);
+    // The entry's text: up to the next heading or to the link definitions
+    // that end the file, without the blank lines around it.
+    std::size_t next = changelog.find("\n## ", headingEnd);
+    std::smatch link;
+    if (std::regex_search(changelog.begin() + static_cast<std::ptrdiff_t>(headingEnd),
+                          changelog.end(), link, linkDefinition)) {
+        next = std::min(next, headingEnd + static_cast<std::size_t>(link.position(0)));
+    }
     std::string entry = changelog.substr(
         headingEnd, next == std::string::npos ? std::string::npos : next + 1 - headingEnd);
     entry.erase(0, entry.find_first_not_of('\n'));
