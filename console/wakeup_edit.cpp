@@ -30,7 +30,8 @@ std::size_t charactersIn(std::wstring_view text) {
 }  // namespace
 
 bool WakeupEdit::endsAtKey(std::wstring_view read) {
-    return std::any_of(read.begin(), read.end(), isWakeupKey);
+    return !read.empty() && read.back() != L'\n' &&
+           std::any_of(read.begin(), read.end(), isWakeupKey);
 }
 
 WakeupEdit::WakeupEdit(std::wstring_view read) : wakeup(0) {

@@ -23,8 +23,9 @@ class WakeupEdit {
     // The console's wakeup mask: one bit for each of the keys above.
     static constexpr unsigned long wakeupMask = (1UL << 0x09U) | (1UL << 0x17U);
 
-    // Whether a wakeup key ended the read that returned `read`: Enter never
-    // leaves one in the line, since each one typed ends the read.
+    // Whether a wakeup key ended the read that returned `read`, rather than
+    // Enter, whose line ends with '\n' (and holds a key only where the
+    // console was not asked to wake at it).
     static bool endsAtKey(std::wstring_view read);
 
     // `read` holds a wakeup key where the cursor was. The console puts it in

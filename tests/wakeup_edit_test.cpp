@@ -99,6 +99,7 @@ TEST(WakeupEdit, OnlyTabAndCtrlWEndARead) {
     EXPECT_TRUE(WakeupEdit::endsAtKey(L"ab\tcd"));
     EXPECT_TRUE(WakeupEdit::endsAtKey(L"ab\x17"));
     EXPECT_FALSE(WakeupEdit::endsAtKey(L"ab\x01\x1b\r\n"));
+    EXPECT_FALSE(WakeupEdit::endsAtKey(L"ab\t\x17\r\n"));  // typed in by a console not asked
 }
 
 TEST(WakeupEdit, ALineKeepsNoControlCharacter) {
