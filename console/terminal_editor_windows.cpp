@@ -99,7 +99,7 @@ class ConsoleEditor : public LineEditor {
         std::wstring line;
         for (;;) {
             line = readConsole(initial);
-            if (ended || !WakeupEdit::endsAtKey(line)) {
+            if (ended || !wakesAtKeys() || !WakeupEdit::endsAtKey(line)) {
                 break;
             }
             WakeupEdit edit(line);
@@ -153,8 +153,9 @@ class ConsoleEditor : public LineEditor {
         CONSOLE_READCONSOLE_CONTROL control{};
         control.nLength = sizeof(control);
         control.nInitialChars = static_cast<ULONG>(initial.size());
-        control.dwCtrlWakeupMask = screen != INVALID_HANDLE_VALUE ? WakeupEdit::wakeupMask : 0;
-        while (line.empty() || (line.back() != L'\n' && !WakeupEdit::endsAtKey(line))) {
+        control.dwCtrlWakeupMask = wakesAtKeys() ? WakeupEdit::wakeupMask : 0;
+        while (line.empty() ||
+               (line.back() != L'\n' && !(wakesAtKeys() && WakeupEdit::endsAtKey(line)))) {
             DWORD count = 0;
             if (::ReadConsoleW(input, chunk.data(), static_cast<DWORD>(chunk.size()), &count,
                                &control) == 0 ||
@@ -185,6 +186,9 @@ class ConsoleEditor : public LineEditor {
         afterLastTab = LineState{edit.beforeCursor(), edit.afterCursor()};
         return listing;
     }
+
+    // Whether reads end at Tab and Ctrl-W: only where the editor can draw.
+    bool wakesAtKeys() const { return screen != INVALID_HANDLE_VALUE; }
 
     // Writes `text` at the cursor. Should the write fail, the screen shows
     // the line as it was, and the console edits on from there.
