@@ -190,8 +190,8 @@ class ConsoleEditor : public LineEditor {
     // Whether reads end at Tab and Ctrl-W: only where the editor can draw.
     bool wakesAtKeys() const { return screen != INVALID_HANDLE_VALUE; }
 
-    // Writes `text` at the cursor. Should the write fail, the screen shows
-    // the line as it was, and the console edits on from there.
+    // Writes `text` at the cursor. Should the write fail, only the screen is
+    // off: the console still holds the line, and reads it the same.
     void draw(const std::wstring& text) const {
         DWORD written = 0;
         if (!text.empty()) {

@@ -21,7 +21,8 @@ class WakeupEdit {
     static constexpr wchar_t tab = L'\t';
     static constexpr wchar_t ctrlW = L'\x17';
     // The console's wakeup mask: one bit for each of the keys above.
-    static constexpr unsigned long wakeupMask = (1UL << 0x09U) | (1UL << 0x17U);
+    static constexpr unsigned long wakeupMask =
+        (1UL << static_cast<unsigned>(tab)) | (1UL << static_cast<unsigned>(ctrlW));
 
     // Whether a wakeup key ended the read that returned `read`, rather than
     // Enter, whose line ends with '\n' (and holds a key only where the
@@ -60,7 +61,6 @@ class WakeupEdit {
         enum class Kind { Character, Left, Backspace };
         Kind kind;
         wchar_t character;  // for a Character
-        bool operator==(const Key&) const = default;
     };
     // The keys that take the console from the initial text, the cursor at
     // its end, to the edited line with the cursor in its place: Left back
