@@ -30,9 +30,10 @@ class WakeupEdit {
     static bool endsAtKey(std::wstring_view read);
 
     // `read` holds a wakeup key where the cursor was. The console puts it in
-    // there, and the text after it is the text after the cursor. (A console
-    // in overwrite mode writes it over the character under the cursor, which
-    // is then gone; the program cannot tell.)
+    // there, and the text after it is the text after the cursor. The program
+    // cannot tell what a console did not hand back: a console in overwrite
+    // mode writes the key over the character under the cursor, and some
+    // drop the text after the cursor before they put the key in.
     explicit WakeupEdit(std::wstring_view read);
 
     // The key that ended the read.
