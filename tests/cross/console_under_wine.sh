@@ -14,7 +14,7 @@
 #   inserts nothing at the name and chat prompts, and at the file-name
 #   prompt completes a folder's name, then lists the matches at a second
 #   Tab. The conversation saved holds the lines so edited, and no control
-#   byte.
+#   byte, not even the Ctrl-A that the console types into a line.
 #   console_under_wine.sh <verantis.exe>
 set -euo pipefail
 program=$(realpath "$1")
