@@ -1,12 +1,19 @@
 // Line editing at a Windows console: the console's own line input, which
-// gives the arrows, Home/End, insert, history and F7. The line is read as
-// UTF-16 and handed on as UTF-8, whatever the console's code page.
+// gives the arrows, Home/End, insert, history and the F-keys. Tab and Ctrl-W
+// end a read early (its wakeup mask); the program then does what the key
+// asks through the next read (WakeupEdit). The line is read as UTF-16 and
+// handed on as UTF-8, whatever the console's code page.
 #include <windows.h>
 
 #include <iostream>
-#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "console/file_name_completion.h"
 #include "console/line_editor.h"
+#include "console/wakeup_edit.h"
 
 namespace verantis {
 
@@ -26,35 +33,92 @@ std::string utf8Of(const std::wstring& wide) {
     return bytes;
 }
 
+std::wstring wideOf(const std::string& utf8) {
+    if (utf8.empty()) {
+        return {};
+    }
+    const int length = static_cast<int>(utf8.size());
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), size);
+    return wide;
+}
+
+INPUT_RECORD keyPress(const WakeupEdit::Key& key) {
+    INPUT_RECORD record{};
+    record.EventType = KEY_EVENT;
+    KEY_EVENT_RECORD& press = record.Event.KeyEvent;
+    press.bKeyDown = TRUE;
+    press.wRepeatCount = 1;
+    switch (key.kind) {
+        case WakeupEdit::Key::Kind::Character:
+            press.uChar.UnicodeChar = key.character;
+            break;
+        case WakeupEdit::Key::Kind::Left:
+            press.wVirtualKeyCode = VK_LEFT;
+            press.dwControlKeyState = ENHANCED_KEY;
+            break;
+        case WakeupEdit::Key::Kind::Backspace:
+            press.wVirtualKeyCode = VK_BACK;
+            press.uChar.UnicodeChar = L'\b';
+            break;
+    }
+    return record;
+}
+
 class ConsoleEditor : public LineEditor {
   public:
     // `console` is in line mode already; `mode` is the one it had before.
-    ConsoleEditor(HANDLE console, DWORD mode) : input(console), savedMode(mode) {}
-    // At the end of the run; should it fail, there is nothing left to do.
-    ~ConsoleEditor() override { ::SetConsoleMode(input, savedMode); }
+    // `output` is the console's screen, where the editor draws, or
+    // INVALID_HANDLE_VALUE where it could not be opened: Tab and Ctrl-W are
+    // then left to the console, which types them into the line, and are
+    // dropped from it.
+    ConsoleEditor(HANDLE console, DWORD mode, HANDLE output)
+        : input(console), savedMode(mode), screen(output) {}
+    // At the end of the run; should either fail, there is nothing left to
+    // do.
+    ~ConsoleEditor() override {
+        ::SetConsoleMode(input, savedMode);
+        if (screen != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(screen);
+        }
+    }
 
     ConsoleEditor(const ConsoleEditor&) = delete;
     ConsoleEditor& operator=(const ConsoleEditor&) = delete;
 
     // One recall list for the whole console: the console keeps it, not the
     // program, so the kind of prompt does not choose one.
-    std::optional<std::string> readLine(const std::string& prompt, PromptKind /*kind*/) override {
+    std::optional<std::string> readLine(const std::string& prompt, PromptKind kind) override {
         if (ended) {
             return std::nullopt;
         }
         std::cout << prompt << std::flush;
+        afterLastTab.reset();
+        std::wstring initial;
         std::wstring line;
-        while (line.empty() || line.back() != L'\n') {
-            wchar_t chunk[512];
-            DWORD count = 0;
-            // Nothing read (a failed read, or one that Ctrl-C broke off)
-            // ends the input, as the end of a pipe does.
-            if (::ReadConsoleW(input, chunk, DWORD{std::size(chunk)}, &count, nullptr) == 0 ||
-                count == 0) {
-                ended = true;
+        for (;;) {
+            line = readConsole(initial);
+            if (ended || !wakesAtKeys() || !WakeupEdit::endsAtKey(line)) {
                 break;
             }
-            line.append(chunk, count);
+            WakeupEdit edit(line);
+            std::string listing;
+            if (edit.key() == WakeupEdit::ctrlW) {
+                edit.deleteWord();
+            } else if (kind == PromptKind::FileName) {
+                listing = complete(edit);
+            }
+            // The next read starts with the whole line, and so with the
+            // cursor at its end; a listing goes below the line, and the
+            // line is drawn again below it.
+            std::wstring drawn = edit.afterCursor();
+            if (!listing.empty()) {
+                drawn += L'\n' + wideOf(listing + prompt) + edit.initialText();
+            }
+            draw(drawn);
+            initial = edit.initialText();
+            giveKeys(edit.keys());
         }
         // Ctrl-Z ends the input, as the C runtime reads it; what comes before
         // it on the line is still a line.
@@ -65,18 +129,116 @@ class ConsoleEditor : public LineEditor {
                 return std::nullopt;
             }
         }
-        while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r')) {
-            line.pop_back();
-        }
         if (ended && line.empty()) {
             return std::nullopt;
         }
-        return utf8Of(line);
+        // The line end goes with the other control characters.
+        return utf8Of(WakeupEdit::printable(line));
     }
 
   private:
+    // The line as a Tab left it: the text before and after the cursor.
+    using LineState = std::pair<std::wstring, std::wstring>;
+
+    // One read of the console's line input that starts with `initial`
+    // typed: all it returns up to Enter or a wakeup key. Nothing read (a
+    // failed read, or one that Ctrl-C broke off) ends the input, as the end
+    // of a pipe does.
+    std::wstring readConsole(const std::wstring& initial) {
+        std::wstring line;
+        // A line longer than the buffer comes in parts, the later ones from
+        // what the console still holds of it.
+        std::vector<wchar_t> chunk(initial.size() + 4096);
+        std::copy(initial.begin(), initial.end(), chunk.begin());
+        CONSOLE_READCONSOLE_CONTROL control{};
+        control.nLength = sizeof(control);
+        control.nInitialChars = static_cast<ULONG>(initial.size());
+        control.dwCtrlWakeupMask = wakesAtKeys() ? WakeupEdit::wakeupMask : 0;
+        while (line.empty() ||
+               (line.back() != L'\n' && !(wakesAtKeys() && WakeupEdit::endsAtKey(line)))) {
+            DWORD count = 0;
+            if (::ReadConsoleW(input, chunk.data(), static_cast<DWORD>(chunk.size()), &count,
+                               &control) == 0 ||
+                count == 0) {
+                ended = true;
+                break;
+            }
+            line.append(chunk.data(), count);
+            control.nInitialChars = 0;
+        }
+        return line;
+    }
+
+    // Tab at the file name prompt: completes the name before the cursor as
+    // far as the matches agree. A Tab that finds the line as the Tab before
+    // left it returns the matches' listing instead.
+    std::string complete(WakeupEdit& edit) {
+        const std::string typed = utf8Of(WakeupEdit::printable(edit.beforeCursor()));
+        const FileNameCompletion completion(typed);
+        const std::string completed = completion.completed();
+        std::string listing;
+        if (completed.size() > typed.size()) {
+            edit.insert(wideOf(completed.substr(typed.size())));
+        } else if (completion.matches().size() > 1 &&
+                   afterLastTab == LineState{edit.beforeCursor(), edit.afterCursor()}) {
+            listing = completion.listing(screenWidth());
+        }
+        afterLastTab = LineState{edit.beforeCursor(), edit.afterCursor()};
+        return listing;
+    }
+
+    // Whether reads end at Tab and Ctrl-W: only where the editor can draw.
+    bool wakesAtKeys() const { return screen != INVALID_HANDLE_VALUE; }
+
+    // Writes `text` at the cursor. Should the write fail, only the screen is
+    // off: the console still holds the line, and reads it the same.
+    void draw(const std::wstring& text) const {
+        DWORD written = 0;
+        if (!text.empty()) {
+            ::WriteConsoleW(screen, text.data(), static_cast<DWORD>(text.size()), &written,
+                            nullptr);
+        }
+    }
+
+    // The width of the console's screen buffer, where its lines wrap; 80
+    // where it cannot be had.
+    std::size_t screenWidth() const {
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        if (::GetConsoleScreenBufferInfo(screen, &info) == 0 || info.dwSize.X <= 0) {
+            return 80;
+        }
+        return static_cast<std::size_t>(info.dwSize.X);
+    }
+
+    // Puts `keys` in the console's input before any the user has typed
+    // ahead, so that the next read applies them first. Should the console
+    // take none back, the line reads on as the console has it (without the
+    // edit, and without the keys typed ahead).
+    void giveKeys(const std::vector<WakeupEdit::Key>& keys) {
+        std::vector<INPUT_RECORD> records;
+        records.reserve(keys.size());
+        for (const WakeupEdit::Key& key : keys) {
+            records.push_back(keyPress(key));
+        }
+        DWORD pending = 0;
+        if (::GetNumberOfConsoleInputEvents(input, &pending) != 0 && pending > 0) {
+            std::vector<INPUT_RECORD> ahead(pending);
+            DWORD taken = 0;
+            if (::ReadConsoleInputW(input, ahead.data(), pending, &taken) != 0) {
+                records.insert(records.end(), ahead.begin(), ahead.begin() + taken);
+            }
+        }
+        if (records.empty()) {
+            return;
+        }
+        DWORD written = 0;
+        ::WriteConsoleInputW(input, records.data(), static_cast<DWORD>(records.size()), &written);
+    }
+
     HANDLE input;
     DWORD savedMode;
+    HANDLE screen;
+    std::optional<LineState> afterLastTab;
     bool ended = false;
 };
 
@@ -94,7 +256,11 @@ std::unique_ptr<LineEditor> openTerminalEditor() {
     if ((mode & lineModes) != lineModes && ::SetConsoleMode(input, mode | lineModes) == 0) {
         return nullptr;
     }
-    return std::make_unique<ConsoleEditor>(input, mode);
+    // The screen of the console that is read, whatever standard output is.
+    HANDLE screen =
+        ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    return std::make_unique<ConsoleEditor>(input, mode, screen);
 }
 
 }  // namespace verantis

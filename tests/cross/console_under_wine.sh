@@ -9,6 +9,12 @@
 #   the buffer's end, still shows every ë.
 # - The refusal of an operand (verantis Zoë), written on standard error,
 #   shows the operand as typed.
+# - Tab and Ctrl-W, as at a terminal: Ctrl-W deletes back to the white space
+#   at the end of a line and in its middle, with keys typed ahead; Tab
+#   inserts nothing at the name and chat prompts, and at the file-name
+#   prompt completes a folder's name, then lists the matches at a second
+#   Tab. The conversation saved holds the lines so edited, and no control
+#   byte, not even the Ctrl-A that the console types into a line.
 #   console_under_wine.sh <verantis.exe>
 set -euo pipefail
 program=$(realpath "$1")
@@ -81,6 +87,40 @@ if [ ${#files[@]} -ne 1 ] || ! cmp -s "${files[0]}" <(printf '\xc3\xabo\x61\r\n0
     exit 1
 fi
 
+mkdir logs alpha1 alpha2
+start "Enter your name:"
+keys 'Kim' Tab Enter
+wait_for "Welcome, Kim!"
+keys 1 Enter
+wait_for "Select (1-2):"
+keys 1 Enter
+wait_for "You:"
+keys 'hello wor' C-w 'ld' Enter
+keys 'hello world' Left Left Left Left Left C-w 'X' Enter
+keys 'a' Tab 'b' C-a Enter
+keys 'quit' Enter
+wait_for "Press Enter to continue..."
+keys Enter 4 Enter
+wait_for "Enter filename:"
+keys 'wrong' C-w 'lo' Tab
+wait_for "Enter filename: logs/"
+keys 'mine' Enter
+wait_for "Conversation saved to logs/mine.txt"
+keys Enter 4 Enter
+wait_for "Enter filename:"
+keys 'al' Tab Tab
+wait_for "alpha1/  alpha2/"
+keys '1/x' Enter
+wait_for "Conversation saved to alpha1/x.txt"
+keys Enter 6 Enter
+wait_for "exit status 0"
+if [ "$(grep -a '^You: ' logs/mine.txt)" != $'You: hello ld\r\nYou: Xworld\r\nYou: ab\r' ] ||
+    tr -d '\r\n' <logs/mine.txt | LC_ALL=C grep -q '[[:cntrl:]]'; then
+    echo "FAIL: the conversation saved is not the lines as edited, or holds a control byte:"
+    od -c logs/mine.txt
+    exit 1
+fi
+
 # 4094 bytes: wine's console reads what is typed 4096 bytes at a time, so a
 # longer name would be cut by wine itself.
 long=$(printf 'ë%.0s' $(seq 2047))
@@ -99,4 +139,4 @@ start "Try 'verantis --help'" 'Zoë'
 wait_for "verantis: extra operand 'Zoë'"
 wait_for "exit status 2"
 
-echo "the console shows and saves names as typed, and shows an operand refused as typed"
+echo "the console shows and saves names as typed, edits with Tab and Ctrl-W as a terminal does, and shows an operand refused as typed"
