@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -455,6 +456,51 @@ TEST_F(SaveFault, SymbolicLinksAreWrittenThrough) {
                   fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_EQ(caseDir.listing(), before);
     }
+}
+
+// Makes the current folder the one `levels` folders of 200 bytes' names
+// below, creating them where asked: the only way into a folder whose full
+// path is longer than the system takes.
+bool descend(int levels, bool create) {
+    const std::string name(200, 'd');
+    for (int i = 0; i < levels; ++i) {
+        if ((create && ::mkdir(name.c_str(), 0755) != 0) || ::chdir(name.c_str()) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A link in a working folder whose full path is longer than PATH_MAX saves:
+// it is followed from the link's folder, never from the folder's full path.
+TEST_F(SaveFault, LinkInAFolderDeeperThanThePathLimitSaves) {
+    constexpr int levels = 25;
+    static_assert(levels * 201 > PATH_MAX);
+    ASSERT_TRUE(descend(levels, true));
+    ScratchDir::write("kept-Ann.txt", earlierUserData);
+    fs::create_symlink("kept-Ann.txt", "Ann_data.txt");
+    fs::current_path(scratch.path());
+    ChildProcess program = start([] {
+        if (!descend(levels, false)) {
+            ::_exit(125);
+        }
+    });
+    program.send("Ann\n1\n1\nhello\nquit\n\n5\n\n6\n");
+    EXPECT_EQ(program.finish(), 0);
+    EXPECT_NE(program.output().find("User data saved!\n"), std::string::npos) << program.output();
+    ASSERT_TRUE(descend(levels, false));
+    EXPECT_EQ(ScratchDir::read("kept-Ann.txt"), "Ann\n42\n");
+    EXPECT_TRUE(fs::is_symlink("Ann_data.txt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);
+    // Removed from the bottom up, by relative names, as no full path reaches
+    // these files.
+    fs::remove("kept-Ann.txt");
+    fs::remove("Ann_data.txt");
+    for (int i = 0; i < levels; ++i) {
+        ASSERT_EQ(::chdir(".."), 0);
+        fs::remove(std::string(200, 'd'));
+    }
+    fs::current_path(scratch.path());
 }
 
 // A dangling link is not followed, and a device is not turned into a file.
