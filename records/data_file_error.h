@@ -13,6 +13,8 @@ enum class DataFileError {
 
 const std::error_category& dataFileCategory();
 
+// The name std::error_code looks for, beside the enumeration.
+// NOLINTNEXTLINE(readability-identifier-naming)
 std::error_code make_error_code(DataFileError error);
 
 }  // namespace verantis

@@ -14,6 +14,8 @@ enum class SaveError {
 
 const std::error_category& saveErrorCategory();
 
+// The name std::error_code looks for, beside the enumeration.
+// NOLINTNEXTLINE(readability-identifier-naming)
 std::error_code make_error_code(SaveError error);
 
 }  // namespace verantis
