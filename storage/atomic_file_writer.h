@@ -62,8 +62,10 @@ namespace verantis {
 //   that reads the target and writes what depends on it has no other save
 //   of the folder come in between.
 //
-// The calls of a save over an existing file on POSIX, each once, in order
-// (21; a new file skips the probe and the owner and mode):
+// The system calls of a save over an existing file on POSIX, each once, in
+// order: 16 of its own, and those of the content (a user-data save reads the
+// stored count again with 5, see User: 21 in all; over a new file 13, as it
+// has no probe, no owner or mode, and that read finds no file):
 //   lstat           the target: missing (a new file), a link, or a file
 //                   whose kind and owner and mode are known from it
 //   open, close     the probe: the open a truncating write makes, without
@@ -89,7 +91,8 @@ namespace verantis {
 // A link adds, after the probe's open, an fstat of the file it opened, and
 // for each link of the chain a readlink and an lstat of what it names, the
 // last of which must be the file the probe opened (device and inode), or the
-// link changed in between and the save is refused. On Windows the calls
+// link changed in between and the save is refused (24 calls through one
+// link). On Windows the calls
 // carry over no owner or mode (the replace keeps the old file's security
 // and attributes itself), open no folder (Windows has no call that syncs
 // one), and the lock is a named semaphore.
