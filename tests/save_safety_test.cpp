@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -187,7 +188,7 @@ TEST(TwoSessions, SaveWaitsForABusyLockThenTakesIt) {
         bool freed;
         std::string line;
         std::string stored;
-        long tries;
+        std::ptrdiff_t tries;
     } cases[] = {
         {"freed during the wait", std::chrono::seconds(60), true, "User data saved!\n",
          inTextMode("Ann\n43\n"), 3},
@@ -211,7 +212,8 @@ TEST(TwoSessions, SaveWaitsForABusyLockThenTakesIt) {
         };
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(ann.save(), c.line);
-        const long tries = std::count(files.calls().begin(), files.calls().end(), "lock folder");
+        const std::ptrdiff_t tries =
+            std::count(files.calls().begin(), files.calls().end(), "lock folder");
         if (c.freed) {
             EXPECT_EQ(tries, c.tries);
         } else {
