@@ -109,8 +109,8 @@ class FileSystem {
     // Between the two, the signals that end the program from outside
     // (SIGTERM, SIGHUP and SIGINT; on Windows the console's Ctrl-C,
     // Ctrl-Break and close) wait. releaseSignals then ends the program by
-    // one that came, as it would have ended without the hold. Holds do not
-    // nest: one save at a time holds them.
+    // one that came, as it would have ended without the hold (SignalHold,
+    // which does not nest).
     virtual void holdSignals() = 0;
     virtual void releaseSignals() = 0;
 };
