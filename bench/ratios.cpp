@@ -5,6 +5,8 @@
 //   memory per entry, and while counting, listing and saving
 //   a save of a million entries        against one write and one fsync of the
 //                                      same bytes
+//   a save in a folder of 100,000      against the same save in an empty one
+//   other files
 //   reply latency                      against the 500 ms pause
 //   start-up (start, name, Exit)       against a minimal console program
 #include <fcntl.h>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -193,6 +196,40 @@ void historyFigures(const ScratchDir& scratch) {
                std::to_string(median(plainWrites) * 1000).substr(0, 5) + " ms");
 }
 
+// A short conversation saved, in turn, beside 100,000 other files and in an
+// empty folder: a save's cost must not grow with its folder.
+void crowdedFolder(const ScratchDir& scratch) {
+    const std::filesystem::path empty = scratch.path() / "empty";
+    const std::filesystem::path crowded = scratch.path() / "crowded";
+    std::filesystem::create_directory(empty);
+    std::filesystem::create_directory(crowded);
+    for (int i = 0; i < 100'000; ++i) {
+        const std::string name = (crowded / ("other-" + std::to_string(i) + ".txt")).string();
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            std::cerr << "cannot fill the crowded folder\n";
+            allMet = false;
+            return;
+        }
+        ::close(fd);
+    }
+    const ChatHistory<std::string> history = filledHistory(20);
+    std::vector<double> inCrowded;
+    std::vector<double> inEmpty;
+    for (int round = 0; round < 51; ++round) {
+        std::ostringstream messages;
+        inCrowded.push_back(
+            secondsOf([&] { history.saveToFile((crowded / "log").string(), messages); }));
+        inEmpty.push_back(
+            secondsOf([&] { history.saveToFile((empty / "log").string(), messages); }));
+    }
+    report("save beside 100,000 files / in an empty folder", median(inCrowded) / median(inEmpty),
+           1.5,
+           std::to_string(median(inCrowded) * 1000).substr(0, 5) + " ms against " +
+               std::to_string(median(inEmpty) * 1000).substr(0, 5) + " ms");
+    std::filesystem::remove_all(crowded);
+}
+
 void replyLatency(const ScratchDir& scratch) {
     ChildProcess::Options options;
     options.workingDir = scratch.path().string();
@@ -241,6 +278,7 @@ int main(int argc, char** argv) {
     ScratchDir scratch;
     std::cout << "ratio against its baseline, measured in this run\n";
     historyFigures(scratch);
+    crowdedFolder(scratch);
     replyLatency(scratch);
     startup(scratch, argv[1]);
     std::cout << (allMet ? "all goals met\n" : "some goals NOT MET\n");

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "storage/save_file.h"
 
@@ -106,6 +107,7 @@ class ChatHistory : private DataStore<T> {
                         file.write(msg);
                         file.write(files.textLineEnd());
                     }
+                    return std::error_code();
                 },
                 report, out, files);
         } catch (const std::exception& e) {

@@ -3,20 +3,14 @@
 #include <algorithm>
 #include <limits>
 #include <sstream>
-#include <stdexcept>
 
+#include "records/data_file_error.h"
 #include "storage/open_file.h"
 #include "storage/save_file.h"
 
 namespace verantis {
 
 namespace {
-
-void throwIf(const std::error_code& error) {
-    if (error) {
-        throw std::runtime_error(error.message());
-    }
-}
 
 // Reads the whole of the open file, if it is a regular one (a folder, a
 // device or a pipe holds no data of this program's), up to one byte past
@@ -32,10 +26,8 @@ std::error_code readOpened(FileSystem& files, const OpenFile& file, bool& regula
     while (regular && content.size() <= User::maxDataSize) {
         std::size_t got = 0;
         const std::size_t wanted = std::min(sizeof chunk, User::maxDataSize + 1 - content.size());
-        const std::error_code error = files.read(file.handle(), chunk, wanted, got);
-        if (error == std::errc::interrupted) {
-            continue;
-        }
+        const std::error_code error =
+            retryingInterrupts([&] { return files.read(file.handle(), chunk, wanted, got); });
         if (error || got == 0) {
             return error;
         }
@@ -94,59 +86,67 @@ std::optional<std::string> User::dataFilePath() const {
     return name + "_data.txt";
 }
 
-User::Stored User::readDataFile(const std::string& path, std::string& content) const {
+User::Stored User::readDataFile(const std::string& path, std::string& content,
+                                std::error_code& failure) const {
     // Nothing is written through it, so a failed close loses nothing.
     OpenFile file(files);
-    const std::error_code opened = files.openForReading(path, file.slot());
+    failure = files.openForReading(path, file.slot());
     // A name too long for any file has no file either.
-    if (isOneOf(opened, {std::errc::no_such_file_or_directory, std::errc::not_a_directory,
-                         std::errc::filename_too_long})) {
+    if (isOneOf(failure, {std::errc::no_such_file_or_directory, std::errc::not_a_directory,
+                          std::errc::filename_too_long})) {
         return Stored::missing;
     }
-    if (opened == std::errc::permission_denied) {
+    if (failure == std::errc::permission_denied) {
         return Stored::unreadable;
     }
-    throwIf(opened);
     bool regular = false;
-    throwIf(readOpened(files, file, regular, content));
-    if (content.size() > maxDataSize) {
-        throw std::runtime_error("The file is larger than " + std::to_string(maxDataSize >> 10) +
-                                 " KiB");
+    if (!failure) {
+        failure = readOpened(files, file, regular, content);
+    }
+    if (!failure && content.size() > maxDataSize) {
+        failure = DataFileError::tooLarge;
+    }
+    if (failure) {
+        return Stored::failed;
     }
     return regular ? Stored::read : Stored::missing;
 }
 
-std::int32_t User::storedCount(const std::string& path) const {
+std::error_code User::storedCount(const std::string& path, std::int32_t& count) const {
     std::string content;
-    switch (readDataFile(path, content)) {
+    std::error_code failure;
+    switch (readDataFile(path, content, failure)) {
         case Stored::missing:
-            return 0;
+            count = 0;
+            return {};
         case Stored::unreadable:
-            throwIf(std::make_error_code(std::errc::permission_denied));
-            break;
+            return std::make_error_code(std::errc::permission_denied);
+        case Stored::failed:
+            return failure;
         case Stored::read:
             break;
     }
-    return countInText(content, 0);
+    count = countInText(content, 0);
+    return {};
 }
 
 void User::readData(std::istream& in) {
     messageCount = countIn(in, messageCount);
 }
 
-std::string User::formattedData() const {
-    return dataText(name, messageCount, files.textLineEnd());
-}
-
 void User::loadUserData(std::ostream& out) {
     try {
         const std::optional<std::string> path = dataFilePath();
         std::string content;
-        const Stored stored = path ? readDataFile(*path, content) : Stored::missing;
+        std::error_code failure;
+        const Stored stored = path ? readDataFile(*path, content, failure) : Stored::missing;
+        // There, but not read: a file not to be replaced.
+        storedDataUnread = stored == Stored::unreadable || stored == Stored::failed;
+        if (stored == Stored::failed) {
+            out << "Error loading: " << failure.message() << std::endl;
+            return;
+        }
         if (stored != Stored::read) {
-            // There, but not to be read: no data, and a file not to be
-            // replaced.
-            storedDataUnread = stored == Stored::unreadable;
             out << "No previous data found. Starting fresh!" << std::endl;
             return;
         }
@@ -154,6 +154,7 @@ void User::loadUserData(std::ostream& out) {
         countInFile = messageCount;
         out << "Welcome back! Previous messages: " << messageCount << std::endl;
     } catch (const std::exception& e) {
+        // Memory running out.
         storedDataUnread = true;
         out << "Error loading: " << e.what() << std::endl;
     }
@@ -167,18 +168,19 @@ void User::saveUserData(std::ostream& out) {
         const bool saved = saveFile(
             path,
             [&](AtomicFileWriter& file) {
-                if (!file.isWriting()) {
-                    return;
-                }
                 // Read under the folder's lock, which every save holds: no
                 // other session can save between this read and this save's
-                // move. A failure to read is thrown, and reported below.
-                const std::int64_t sum =
-                    std::int64_t{storedCount(*path)} + messageCount - countInFile;
+                // move.
+                std::int32_t stored = 0;
+                if (const std::error_code unread = storedCount(*path, stored)) {
+                    return unread;
+                }
+                const std::int64_t sum = std::int64_t{stored} + messageCount - countInFile;
                 total = static_cast<std::int32_t>(
                     std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
                                              std::numeric_limits<std::int32_t>::max()));
                 file.write(dataText(name, total, files.textLineEnd()));
+                return std::error_code();
             },
             report, out, files);
         if (saved) {
@@ -186,7 +188,7 @@ void User::saveUserData(std::ostream& out) {
             countInFile = total;
         }
     } catch (const std::exception& e) {
-        // The stored count read again failed, or memory ran out.
+        // Memory running out.
         out << report.errorPrefix << e.what() << std::endl;
     }
 }

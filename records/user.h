@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
 
 #include "storage/file_system.h"
 
@@ -53,27 +54,26 @@ class User {
     // if `in` has badbit among its exceptions.
     void readData(std::istream& in);
 
-    // The text of a data file, each line ended as the file system's text
-    // files end them.
-    std::string formattedData() const;
-
     // The most of a data file that is read: far more than any name and
     // count, so that a file of any size leaves the program as small.
     static constexpr std::size_t maxDataSize = std::size_t{64} << 10;
 
   private:
-    enum class Stored { missing, unreadable, read };
+    enum class Stored { missing, unreadable, read, failed };
 
     // None when the name cannot form a file name on this platform
     // (FileSystem::isPlainFileName).
     std::optional<std::string> dataFilePath() const;
-    // What is under `path`: no data file (nothing, or not a regular file), a
-    // file the user may not read, or one read into `content`. Throws on a
-    // failed read and on a file larger than maxDataSize.
-    Stored readDataFile(const std::string& path, std::string& content) const;
-    // The count in the file at `path` now; throws what readDataFile throws,
-    // and on a file that may not be read.
-    std::int32_t storedCount(const std::string& path) const;
+    // The one reading of the data file, for the load and the save: what is
+    // under `path` is no data file (nothing, or not a regular file), a file
+    // the user may not read, one read into `content`, or one that failed to
+    // open or read, or is larger than maxDataSize (DataFileError::tooLarge),
+    // with that error in `failure`.
+    Stored readDataFile(const std::string& path, std::string& content,
+                        std::error_code& failure) const;
+    // The count in the file at `path` now, into `count`: 0 for no data
+    // file; the error of a file that cannot be read.
+    std::error_code storedCount(const std::string& path, std::int32_t& count) const;
 
     std::string name;
     std::int32_t messageCount = 0;

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <thread>
 
+#include "storage/save_error.h"
+
 namespace verantis {
 
 namespace {
@@ -14,26 +16,20 @@ namespace {
 // A clash of two random parts is as good as impossible; the bound keeps a
 // file system that reports one for every name from looping for ever.
 constexpr int creationAttempts = 100;
-// Temporary names are ".<target>.<random part>.tmp", at most the length of
-// a name's component on common file systems (255 bytes, and so at most 255
-// UTF-16 units on Windows).
+// Temporary names are ".<target>.<random part>.tmp" or ".<target>.new.tmp",
+// at most the length of a name's component on common file systems (255
+// bytes, and so at most 255 UTF-16 units on Windows).
 constexpr std::size_t nameLimit = 255;
 constexpr std::string_view randomAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t randomLength = 6;
+// Shorter than a random part, so that no random name has its form.
+constexpr std::string_view lockedPart = "new";
 constexpr std::string_view temporaryEnd = ".tmp";
 constexpr std::size_t nameRoom = nameLimit - 2 - randomLength - temporaryEnd.size();
 constexpr auto lockRetry = std::chrono::milliseconds(10);
-
-// Repeats `call` while it is interrupted by a signal.
-template <typename Call>
-std::error_code retryingInterrupts(Call call) {
-    std::error_code error;
-    do {
-        error = call();
-    } while (error == std::errc::interrupted);
-    return error;
-}
+// As many links as Linux follows in one path.
+constexpr int linkLimit = 40;
 
 // Paths are UTF-8 on every platform. The narrow std::filesystem::path calls
 // would read them in another encoding on Windows (mingw's widens byte by
@@ -62,14 +58,24 @@ std::string randomPart() {
     return part;
 }
 
-// Whether `name` is a temporary name made from `prefix` by this writer.
-bool isTemporaryOf(std::string_view name, std::string_view prefix) {
-    if (name.size() != prefix.size() + randomLength + temporaryEnd.size() ||
-        !name.starts_with(prefix) || !name.ends_with(temporaryEnd)) {
-        return false;
+// File systems that cannot sync a folder, as PostgreSQL's durable_rename
+// accepts them.
+bool cannotSyncFolders(const std::error_code& failure) {
+    return isOneOf(failure, {std::errc::invalid_argument, std::errc::not_supported,
+                             std::errc::bad_file_descriptor});
+}
+
+// Only a regular file is replaced (a device or a pipe would become a plain
+// file), and none marked read-only: Windows refuses to write one, but wine
+// running as root lets it open.
+std::error_code refusedKind(const FileSystem::Status& status) {
+    if (!status.isRegular) {
+        return std::make_error_code(std::errc::operation_not_supported);
     }
-    const std::string_view random = name.substr(prefix.size(), randomLength);
-    return random.find_first_not_of(randomAlphabet) == std::string_view::npos;
+    if (status.isReadOnly) {
+        return std::make_error_code(std::errc::permission_denied);
+    }
+    return {};
 }
 
 }  // namespace
@@ -89,7 +95,7 @@ std::string AtomicFileWriter::temporaryPrefix(std::string_view targetName) {
 }
 
 AtomicFileWriter::AtomicFileWriter(std::string targetPath, FileSystem& fileSystem)
-    : files(fileSystem), finalPath(std::move(targetPath)), temp(fileSystem) {
+    : files(fileSystem), finalPath(std::move(targetPath)), temp(fileSystem), folder(fileSystem) {
     if (finalPath.find('\0') != std::string::npos) {
         error = std::make_error_code(std::errc::invalid_argument);
         return;
@@ -101,12 +107,14 @@ AtomicFileWriter::AtomicFileWriter(std::string targetPath, FileSystem& fileSyste
     if (!error) {
         error = namesOfTemporary(prefix);
     }
-    if (error) {
-        return;
+    if (!error) {
+        error = openFolder();
     }
     // The wait for the lock may still be ended by a signal: nothing of this
     // save is on the disk yet, and the lock goes with the process.
-    error = lockFolder();
+    if (!error) {
+        error = lockFolder();
+    }
     if (error) {
         return;
     }
@@ -115,9 +123,6 @@ AtomicFileWriter::AtomicFileWriter(std::string targetPath, FileSystem& fileSyste
     files.holdSignals();
     holdingSignals = true;
     try {
-        if (lock != FileSystem::noHandle) {
-            removeStale(prefix);
-        }
         error = createTemporary(prefix);
     } catch (...) {
         // No destructor runs for a constructor that throws (memory running
@@ -127,10 +132,6 @@ AtomicFileWriter::AtomicFileWriter(std::string targetPath, FileSystem& fileSyste
         throw;
     }
     if (!error && exists) {
-        // The replaced file keeps its owner where the user may set it (root
-        // saving another user's file), and always its mode, so that a save
-        // never widens who may read it. The owner goes first, as a change of
-        // owner may clear set-id bits.
         const std::error_code owner = files.setOwner(temp.handle(), existing);
         error = owner && owner != std::errc::operation_not_permitted
                     ? owner
@@ -154,46 +155,62 @@ std::error_code AtomicFileWriter::checkTarget(FileSystem::Status& existing, bool
     }
     exists = true;
     const bool isLink = existing.isLink;
+    // What a link names is known only from the probe.
+    if (!isLink) {
+        if (const std::error_code refused = refusedKind(existing)) {
+            return refused;
+        }
+    }
     {
-        // The open a truncating write makes, without the truncation: the
-        // system applies the same permission and link-protection rules, so
-        // that a file the user may not write is never replaced. A dangling
-        // link fails here. Nothing is written through the probe, so its
-        // close, on leaving this block, cannot lose data.
+        // Closed on leaving this block. A dangling link fails here.
         OpenFile probe(files);
         if (const std::error_code refused = files.openForWriting(finalPath, probe.slot())) {
             return refused;
         }
-        if (const std::error_code unknown = files.status(probe.handle(), existing)) {
+        if (isLink) {
+            if (const std::error_code unknown = files.status(probe.handle(), existing)) {
+                return unknown;
+            }
+        }
+    }
+    if (!isLink) {
+        return {};
+    }
+    if (const std::error_code refused = refusedKind(existing)) {
+        return refused;
+    }
+    return followLink(existing);
+}
+
+std::error_code AtomicFileWriter::followLink(const FileSystem::Status& opened) {
+    std::string path = finalPath;
+    FileSystem::Status named;
+    named.isLink = true;
+    for (int links = 0; named.isLink; ++links) {
+        if (links == linkLimit) {
+            return std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        }
+        std::string content;
+        if (const std::error_code unread = files.readLink(path, content)) {
+            return unread;
+        }
+        try {
+            // A relative link names a path from its own folder; an absolute
+            // one replaces the path.
+            path = utf8Of(pathOf(path).parent_path() / pathOf(content));
+        } catch (const std::system_error& e) {
+            return e.code();
+        }
+        if (const std::error_code unknown = files.status(path, named)) {
             return unknown;
         }
     }
-    // Only a regular file is replaced; a device or a pipe would become a
-    // plain file.
-    if (!existing.isRegular) {
-        return std::make_error_code(std::errc::operation_not_supported);
+    // The file reached must be the one the probe opened, or the link
+    // changed in between.
+    if (named.device != opened.device || named.node != opened.node) {
+        return std::make_error_code(std::errc::resource_unavailable_try_again);
     }
-    // Windows refuses to write a read-only file, but wine running as root
-    // lets it open; the mark of the file opened (a link's target) decides.
-    if (existing.isReadOnly) {
-        return std::make_error_code(std::errc::permission_denied);
-    }
-    if (isLink) {
-        // Written through the link. The file resolved must be the one the
-        // probe opened, or the link changed in between.
-        std::string resolved;
-        FileSystem::Status named;
-        if (const std::error_code unresolved = files.resolve(finalPath, resolved)) {
-            return unresolved;
-        }
-        if (const std::error_code unknown = files.status(resolved, named)) {
-            return unknown;
-        }
-        if (named.device != existing.device || named.node != existing.node) {
-            return std::make_error_code(std::errc::resource_unavailable_try_again);
-        }
-        finalPath = resolved;
-    }
+    finalPath = path;
     return {};
 }
 
@@ -211,47 +228,29 @@ std::error_code AtomicFileWriter::namesOfTemporary(std::string& prefix) {
     return {};
 }
 
+std::error_code AtomicFileWriter::openFolder() {
+    const std::error_code opened = files.openFolder(folderPath, folder.slot());
+    return !opened || cannotSyncFolders(opened) || opened == std::errc::permission_denied
+               ? std::error_code()
+               : opened;
+}
+
 std::error_code AtomicFileWriter::lockFolder() {
     const auto deadline = std::chrono::steady_clock::now() + files.lockWait();
     for (;;) {
-        const std::error_code refused = files.lockFolder(folderPath, lock);
+        const std::error_code refused = files.lockFolder(folderPath, folder.handle(), lock);
         if (!refused) {
             return {};
         }
         lock = FileSystem::noHandle;
         if (refused != std::errc::resource_unavailable_try_again) {
-            // A folder the user may not read (as a drop box), or a file
-            // system with no locks: saved unlocked, as ever, but no stale
-            // file can be told from a live one there.
-            return isOneOf(refused, {std::errc::permission_denied, std::errc::no_lock_available,
-                                     std::errc::not_supported})
-                       ? std::error_code()
-                       : refused;
+            // The folder cannot be locked: saved unlocked.
+            return {};
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            folderBusy = true;
-            return refused;
+            return SaveError::folderBusy;
         }
         std::this_thread::sleep_for(lockRetry);
-    }
-}
-
-// With the lock held, no other save is writing in the folder, so every
-// temporary file of this target is what a save that was killed left.
-void AtomicFileWriter::removeStale(const std::string& prefix) {
-    std::error_code unlisted;
-    std::filesystem::directory_iterator entry(pathOf(folderPath.empty() ? "." : folderPath),
-                                              unlisted);
-    // A folder that cannot be listed keeps its debris; the save goes on.
-    for (; !unlisted && entry != std::filesystem::directory_iterator(); entry.increment(unlisted)) {
-        try {
-            const std::string name = utf8Of(entry->path().filename());
-            if (isTemporaryOf(name, prefix)) {
-                static_cast<void>(files.remove(utf8Of(pathOf(folderPath) / pathOf(name))));
-            }
-        } catch (const std::system_error&) {
-            // A name with no UTF-8 form is no name of this program's.
-        }
     }
 }
 
@@ -260,6 +259,8 @@ void AtomicFileWriter::release() {
         files.unlockFolder(lock);
         lock = FileSystem::noHandle;
     }
+    // Only read from, so its close cannot lose anything.
+    static_cast<void>(folder.close());
     if (holdingSignals) {
         holdingSignals = false;
         files.releaseSignals();
@@ -267,14 +268,23 @@ void AtomicFileWriter::release() {
 }
 
 std::error_code AtomicFileWriter::createTemporary(const std::string& prefix) {
-    const std::filesystem::path folder = pathOf(folderPath);
-    std::error_code taken;
-    for (int attempt = 0; attempt < creationAttempts; ++attempt) {
-        tempPath = utf8Of(folder / pathOf(prefix + randomPart() + std::string(temporaryEnd)));
+    const std::filesystem::path folderName = pathOf(folderPath);
+    std::error_code taken = std::make_error_code(std::errc::file_exists);
+    if (lock != FileSystem::noHandle) {
+        tempPath = utf8Of(folderName /
+                          pathOf(prefix + std::string(lockedPart) + std::string(temporaryEnd)));
         taken = files.createNew(tempPath, temp.slot());
-        if (taken != std::errc::file_exists) {
-            break;
+        if (taken == std::errc::file_exists) {
+            // What a killed save left: with the lock held, no live save is
+            // writing it.
+            static_cast<void>(files.remove(tempPath));
+            taken = files.createNew(tempPath, temp.slot());
         }
+    }
+    for (int attempt = 0; attempt < creationAttempts && taken == std::errc::file_exists;
+         ++attempt) {
+        tempPath = utf8Of(folderName / pathOf(prefix + randomPart() + std::string(temporaryEnd)));
+        taken = files.createNew(tempPath, temp.slot());
     }
     if (taken) {
         tempPath.clear();
@@ -283,7 +293,7 @@ std::error_code AtomicFileWriter::createTemporary(const std::string& prefix) {
 }
 
 void AtomicFileWriter::write(std::string_view bytes) {
-    if (!temp.isOpen() || error) {
+    if (!isWriting()) {
         return;
     }
     if (buffer.size() + bytes.size() > bufferSize) {
@@ -303,23 +313,26 @@ void AtomicFileWriter::write(std::string_view bytes) {
 void AtomicFileWriter::writeOut(std::string_view bytes) {
     while (!bytes.empty() && !error) {
         std::size_t written = 0;
-        const std::error_code failed = files.write(temp.handle(), bytes, written);
-        if (failed == std::errc::interrupted) {
-            continue;
-        }
+        const std::error_code failed =
+            retryingInterrupts([&] { return files.write(temp.handle(), bytes, written); });
         // A write that makes no progress would never end.
         error = failed || written > 0 ? failed : std::make_error_code(std::errc::io_error);
         bytes.remove_prefix(std::min(written, bytes.size()));
     }
 }
 
-std::error_code AtomicFileWriter::commit() {
-    if (!temp.isOpen()) {
-        return error;
+std::error_code AtomicFileWriter::commit(const Content& content) {
+    if (isWriting()) {
+        const std::error_code unmade = content(*this);
+        if (!error) {
+            error = unmade;
+        }
     }
-    writeOut(buffer);
-    buffer.clear();
-    if (!error) {
+    if (isWriting()) {
+        writeOut(buffer);
+        buffer.clear();
+    }
+    if (isWriting()) {
         error = retryingInterrupts([&] { return files.sync(temp.handle()); });
     }
     // A failure that shows only at close (as on some network file systems)
@@ -333,6 +346,7 @@ std::error_code AtomicFileWriter::commit() {
     }
     if (error) {
         discard();
+        release();
         return error;
     }
     tempPath.clear();
@@ -343,18 +357,8 @@ std::error_code AtomicFileWriter::commit() {
 
 // Makes the move itself survive a power cut.
 std::error_code AtomicFileWriter::syncFolder() {
-    // File systems that cannot sync a folder, or a folder the user may not
-    // open, as PostgreSQL's durable_rename accepts them.
-    const auto cannotSyncFolders = [](const std::error_code& failure) {
-        return isOneOf(failure, {std::errc::invalid_argument, std::errc::not_supported,
-                                 std::errc::bad_file_descriptor});
-    };
-    // Only read from, so its close cannot lose anything.
-    OpenFile folder(files);
-    if (const std::error_code opened = files.openFolder(folderPath, folder.slot())) {
-        return cannotSyncFolders(opened) || opened == std::errc::permission_denied
-                   ? std::error_code()
-                   : opened;
+    if (!folder.isOpen()) {
+        return {};
     }
     const std::error_code synced = retryingInterrupts([&] { return files.sync(folder.handle()); });
     return cannotSyncFolders(synced) ? std::error_code() : synced;

@@ -12,14 +12,12 @@ namespace verantis {
 
 // The few file calls the standard library lacks, the folder's lock and the
 // signal hold, one implementation per platform. Most calls stand for one
-// system call; the lock, the hold, the sync on macOS, and on Windows a
-// path's status, its resolving and the replace of an existing file take a
-// few. None decides what a failure means: the callers do. Windows adds only
-// what makes it mean what POSIX means, such as a path to a device or a
-// stream (by FileNameRule) failing as a missing file. Errors come back as
-// generic codes (std::errc), translated from the platform's own, so that
-// the callers' rules read the same everywhere. Tests put a fake in its
-// place to fail any call.
+// system call; the sync on macOS, and on Windows a path's status, reading a
+// link, the lock and the replace of an existing file take a few. None decides what a failure means:
+// the callers do. Windows adds only what makes it mean what POSIX means, such as a path to a device
+// or a stream (by FileNameRule) failing as a missing file. Errors come back as generic codes
+// (std::errc), translated from the platform's own, so that the callers' rules read the same
+// everywhere. Tests put a fake in its place to fail any call.
 class FileSystem {
   public:
     // An open file or folder; `noHandle` when none is open.
@@ -62,8 +60,10 @@ class FileSystem {
     // The path itself: a symbolic link is described, not followed.
     virtual std::error_code status(const std::string& path, Status& result) = 0;
     virtual std::error_code status(Handle file, Status& result) = 0;
-    // The path with every symbolic link along it resolved.
-    virtual std::error_code resolve(const std::string& path, std::string& result) = 0;
+    // What the symbolic link at `path` names: on POSIX its content, which a
+    // relative link gives relative to the link's folder; on Windows the full
+    // path with every link resolved.
+    virtual std::error_code readLink(const std::string& path, std::string& result) = 0;
 
     // An existing file, opened as a truncating write would open it but
     // without the truncation, and without waiting on a pipe or device.
@@ -72,7 +72,9 @@ class FileSystem {
     virtual std::error_code openForReading(const std::string& path, Handle& result) = 0;
     // Fails with std::errc::file_exists when anything has that name.
     virtual std::error_code createNew(const std::string& path, Handle& result) = 0;
-    // For syncing the folder's entries; "" is the current folder.
+    // For the folder's lock and the sync of its entries; "" is the current
+    // folder. Windows opens none (std::errc::not_supported): it has no call
+    // that syncs a folder, and its lock needs no folder open.
     virtual std::error_code openFolder(const std::string& path, Handle& result) = 0;
 
     virtual std::error_code setOwner(Handle file, const Status& like) = 0;
@@ -90,15 +92,16 @@ class FileSystem {
     virtual std::error_code rename(const std::string& from, const std::string& to) = 0;
     virtual std::error_code remove(const std::string& path) = 0;
 
-    // The lock that every save in the folder holds while it writes, taken
-    // without waiting: std::errc::resource_unavailable_try_again while
-    // another save, in this process or another, holds it. It lasts until
-    // unlockFolder or the end of the process, however it ends, and leaves no
-    // file behind. "" is the current folder. More than one call: the lock
-    // needs an object to lock (on POSIX the folder's descriptor, on Windows
-    // a named semaphore, named after the folder's full path in capitals)
-    // and then the locking.
-    virtual std::error_code lockFolder(const std::string& path, Handle& result) = 0;
+    // The lock that every save in the folder at `path` holds while it
+    // writes, taken without waiting: std::errc::resource_unavailable_try_again
+    // while another save, in this process or another, holds it. It lasts
+    // until unlockFolder or the end of the process, however it ends, and
+    // leaves no file behind. "" is the current folder. On POSIX it is a
+    // flock on `folder`, as openFolder opened it (without one it fails with
+    // std::errc::bad_file_descriptor, and makes no call), and it goes with
+    // the folder's close; on Windows a named semaphore, named after the
+    // folder's full path in capitals, and `folder` is not used.
+    virtual std::error_code lockFolder(const std::string& path, Handle folder, Handle& result) = 0;
     virtual void unlockFolder(Handle lock) = 0;
     // How long a save waits for the lock before it fails.
     virtual std::chrono::milliseconds lockWait() const { return std::chrono::seconds(10); }
@@ -106,7 +109,8 @@ class FileSystem {
     // Between the two, the signals that end the program from outside
     // (SIGTERM, SIGHUP and SIGINT; on Windows the console's Ctrl-C,
     // Ctrl-Break and close) wait. releaseSignals then ends the program by
-    // the first that came, as it would have ended without the hold.
+    // one that came, as it would have ended without the hold (SignalHold,
+    // which does not nest).
     virtual void holdSignals() = 0;
     virtual void releaseSignals() = 0;
 };
@@ -120,6 +124,17 @@ inline bool isOneOf(const std::error_code& error, std::initializer_list<std::err
         }
     }
     return false;
+}
+
+// Repeats `call` while a signal interrupts it: the one retry of every
+// caller of FileSystem.
+template <typename Call>
+std::error_code retryingInterrupts(Call call) {
+    std::error_code error;
+    do {
+        error = call();
+    } while (error == std::errc::interrupted);
+    return error;
 }
 
 }  // namespace verantis

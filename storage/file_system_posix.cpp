@@ -1,15 +1,13 @@
 // The file calls on POSIX systems, with errno as their error code: one
-// system call each, but for the folder's lock (open and flock), the sync on
-// macOS (F_FULLFSYNC, or fsync where the file system lacks it) and the
-// signal hold (a sigaction for each signal).
+// system call each, but for the sync on macOS (F_FULLFSYNC, or fsync where
+// the file system lacks it) and the reading of a link longer than its first
+// buffer.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
 
 #include "storage/file_name_rule.h"
 #include "storage/file_system.h"
@@ -79,14 +77,22 @@ class PosixFileSystem final : public FileSystem {
         return {};
     }
 
-    std::error_code resolve(const std::string& path, std::string& result) override {
-        const std::unique_ptr<char, decltype(&std::free)> resolved(
-            ::realpath(path.c_str(), nullptr), &std::free);
-        if (!resolved) {
-            return lastError();
+    std::error_code readLink(const std::string& path, std::string& result) override {
+        // readlink cuts what does not fit, so a result that fills the buffer
+        // is read again into a larger one.
+        result.assign(256, '\0');
+        for (;;) {
+            const ssize_t length = ::readlink(path.c_str(), result.data(), result.size());
+            if (length < 0) {
+                result.clear();
+                return lastError();
+            }
+            if (static_cast<std::size_t>(length) < result.size()) {
+                result.resize(static_cast<std::size_t>(length));
+                return {};
+            }
+            result.assign(result.size() * 2, '\0');
         }
-        result = resolved.get();
-        return {};
     }
 
     std::error_code openForWriting(const std::string& path, Handle& result) override {
@@ -155,25 +161,23 @@ class PosixFileSystem final : public FileSystem {
 
     // An advisory lock on the folder itself, which its descriptor holds: it
     // goes with the descriptor's close, or the process's end.
-    std::error_code lockFolder(const std::string& path, Handle& result) override {
-        if (const std::error_code error = openFolder(path, result)) {
-            return error;
+    std::error_code lockFolder(const std::string& /*path*/, Handle folder,
+                               Handle& result) override {
+        result = noHandle;
+        if (folder == noHandle) {
+            return std::make_error_code(std::errc::bad_file_descriptor);
         }
-        if (::flock(descriptor(result), LOCK_EX | LOCK_NB) != 0) {
-            const std::error_code error =
-                errno == EWOULDBLOCK
-                    ? std::make_error_code(std::errc::resource_unavailable_try_again)
-                    : lastError();
-            ::close(descriptor(result));
-            result = noHandle;
-            return error;
+        if (::flock(descriptor(folder), LOCK_EX | LOCK_NB) != 0) {
+            return errno == EWOULDBLOCK
+                       ? std::make_error_code(std::errc::resource_unavailable_try_again)
+                       : lastError();
         }
+        result = folder;
         return {};
     }
 
-    void unlockFolder(Handle lock) override {
-        ::close(descriptor(lock));
-    }
+    // The folder's close, which follows, gives the lock up.
+    void unlockFolder(Handle /*lock*/) override {}
 
     void holdSignals() override {
         SignalHold::begin();

@@ -250,7 +250,10 @@ class WindowsFileSystem final : public FileSystem {
         return {};
     }
 
-    std::error_code resolve(const std::string& path, std::string& result) override {
+    // The full path with every link resolved, in one step: Windows has no
+    // call that reads one link of a chain, and wine shows a POSIX link as
+    // the file it names.
+    std::error_code readLink(const std::string& path, std::string& result) override {
         std::wstring finalName;
         if (const std::error_code error = finalPathAt(*this, path, finalName)) {
             return error;
@@ -357,7 +360,8 @@ class WindowsFileSystem final : public FileSystem {
     // treats as a folder it cannot lock. Unlike a mutex it is not taken twice
     // by one thread. It goes with its last handle: every waiting save closes
     // its own between tries, so one that died takes the lock with it.
-    std::error_code lockFolder(const std::string& path, Handle& result) override {
+    std::error_code lockFolder(const std::string& path, Handle /*folder*/,
+                               Handle& result) override {
         result = noHandle;
         std::wstring full;
         if (const std::error_code error = fullPathOf(path.empty() ? "." : path, full)) {

@@ -1,28 +1,31 @@
 #include "storage/save_file.h"
 
+#include "storage/save_error.h"
+
 namespace verantis {
 
-bool saveFile(const std::optional<std::string>& path,
-              const std::function<void(AtomicFileWriter&)>& content, const SaveMessages& messages,
-              std::ostream& out, FileSystem& files) {
-    bool busy = false;
-    const bool saved = [&] {
+bool saveFile(const std::optional<std::string>& path, const AtomicFileWriter::Content& content,
+              const SaveMessages& messages, std::ostream& out, FileSystem& files) {
+    // What the content returned, told from the writer's own failures.
+    std::error_code unmade;
+    const std::error_code failed = [&] {
         if (!path) {
-            return false;
+            return std::make_error_code(std::errc::invalid_argument);
         }
         AtomicFileWriter file(*path, files);
-        // Writes nothing once the writer has failed.
-        content(file);
-        const bool committed = !file.commit();
-        busy = file.foundFolderBusy();
-        return committed;
+        return file.commit([&](AtomicFileWriter& writer) {
+            unmade = content(writer);
+            return unmade;
+        });
     }();
-    if (saved) {
+    if (!failed) {
         out << messages.saved << (messages.savedNamesFile ? *path : std::string()) << std::endl;
+    } else if (failed == unmade || failed == SaveError::folderBusy) {
+        out << messages.errorPrefix << failed.message() << std::endl;
     } else {
-        out << messages.errorPrefix << (busy ? folderBusy : messages.failure) << std::endl;
+        out << messages.errorPrefix << messages.failure << std::endl;
     }
-    return saved;
+    return !failed;
 }
 
 }  // namespace verantis

@@ -16,20 +16,21 @@ namespace {
 // The exit status of a program that Ctrl-C ended.
 constexpr UINT endedByControlC = 0xC000013A;
 
-std::atomic<bool> arrived{false};
+// Set by the handler, which the system runs on a thread of its own.
+std::atomic<int> arrived{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 HANDLE saveDone = nullptr;
-int depth = 0;
 
 BOOL WINAPI remember(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
-            arrived = true;
+            arrived = 1;
             return TRUE;
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
-            arrived = true;
+            arrived = 1;
             if (saveDone != nullptr) {
                 ::WaitForSingleObject(saveDone, INFINITE);
             }
@@ -42,10 +43,7 @@ BOOL WINAPI remember(DWORD event) {
 }  // namespace
 
 void SignalHold::begin() {
-    if (depth++ > 0) {
-        return;
-    }
-    arrived = false;
+    arrived = 0;
     if (saveDone == nullptr) {
         saveDone = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     }
@@ -56,11 +54,8 @@ void SignalHold::begin() {
 }
 
 void SignalHold::end() {
-    if (depth == 0 || --depth > 0) {
-        return;
-    }
     ::SetConsoleCtrlHandler(remember, FALSE);
-    if (arrived) {
+    if (arrived != 0) {
         ::ExitProcess(endedByControlC);
     }
     if (saveDone != nullptr) {

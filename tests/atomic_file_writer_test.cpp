@@ -26,7 +26,6 @@ using testing::FailingFileSystem;
 using testing::inTextMode;
 using testing::ScratchDir;
 using Fault = FailingFileSystem::Fault;
-using Change = FailingFileSystem::Change;
 using Calls = std::vector<std::string>;
 
 using testing::onWindows;
@@ -57,17 +56,25 @@ std::string saveAnn(FileSystem& files) {
     return out.str();
 }
 
-// The end of every save: the folder's sync after the move. Windows has no
+// The folder is opened once, for the lock and for its sync. Windows has no
 // call that syncs a folder: opening one fails there with "not supported",
-// which the save accepts.
-const Calls folderSync =
-    onWindows() ? Calls{"open folder"} : Calls{"open folder", "sync folder", "close folder"};
+// which the save accepts, and its lock needs none.
+const Calls folderOpen = {"open folder", "lock folder", "hold signals"};
 
-// The lock is given up, and held signals let through, once the save is over.
+// The end of every save: the folder's sync after the move; then the lock is
+// given up, the folder closed and held signals let through.
 Calls followedByFolderSync(Calls calls) {
-    calls.insert(calls.end(), folderSync.begin(), folderSync.end());
-    calls.insert(calls.end(), {"unlock folder", "release signals"});
+    const Calls end =
+        onWindows() ? Calls{"unlock folder", "release signals"}
+                    : Calls{"sync folder", "unlock folder", "close folder", "release signals"};
+    calls.insert(calls.end(), end.begin(), end.end());
     return calls;
+}
+
+// The target's probe, then the folder's opening and lock.
+Calls probedThenLocked(Calls probe) {
+    probe.insert(probe.end(), folderOpen.begin(), folderOpen.end());
+    return probe;
 }
 
 // The stored count read again: the file read to its end.
@@ -77,6 +84,11 @@ Calls withReread(Calls beforeWrite, const Calls& rest) {
     beforeWrite.insert(beforeWrite.end(), reread.begin(), reread.end());
     beforeWrite.insert(beforeWrite.end(), rest.begin(), rest.end());
     return beforeWrite;
+}
+
+Calls concatenated(Calls first, const Calls& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
 }
 
 // A save over each kind of target, with every call it makes, in order.
@@ -89,43 +101,45 @@ struct Target {
     Calls calls;
 };
 
+const Calls writeAndMove = {"write", "sync temporary", "close temporary", "rename"};
+
 const Target targets[] = {
     // No file to read again.
     {"a new file", false, false,
-     followedByFolderSync({"status", "lock folder", "hold signals", "create temporary",
-                           "open for reading", "write", "sync temporary", "close temporary",
-                           "rename"})},
+     followedByFolderSync(
+         concatenated(probedThenLocked({"status"}),
+                      concatenated({"create temporary", "open for reading"}, writeAndMove)))},
     {"an existing file", true, false,
      followedByFolderSync(
-         withReread({"status", "open probe", "status of probe", "close probe", "lock folder",
-                     "hold signals", "create temporary", "set owner", "set mode"},
-                    {"write", "sync temporary", "close temporary", "rename"}))},
+         withReread(concatenated(probedThenLocked({"status", "open probe", "close probe"}),
+                                 {"create temporary", "set owner", "set mode"}),
+                    writeAndMove))},
     {"a link", true, true,
      followedByFolderSync(
-         withReread({"status", "open probe", "status of probe", "close probe", "resolve", "status",
-                     "lock folder", "hold signals", "create temporary", "set owner", "set mode"},
-                    {"write", "sync temporary", "close temporary", "rename"}))},
+         withReread(concatenated(probedThenLocked({"status", "open probe", "status of probe",
+                                                   "close probe", "read link", "status"}),
+                                 {"create temporary", "set owner", "set mode"}),
+                    writeAndMove))},
 };
 
-// Makes the folder hold what `target` needs, and returns what the fake must
-// change for it.
-std::vector<Change> prepare(const Target& target) {
+// Makes the folder hold what `target` needs, and the fake show it.
+void prepare(const Target& target, FailingFileSystem& files) {
     if (target.exists) {
         ScratchDir::write("Ann_data.txt", earlier);
     } else {
         fs::remove("Ann_data.txt");
     }
-    if (!target.link) {
-        return {};
+    if (target.link) {
+        files.showAsLink("Ann_data.txt", "./Ann_data.txt");
     }
-    return {{"status", 1, [](FileSystem::Status& status) { status.isLink = true; }}};
 }
 
 TEST(SaveProtocol, EachSaveMakesItsCallsInOrder) {
     for (const Target& target : targets) {
         SCOPED_TRACE(target.what);
         ScratchDir scratch;
-        FailingFileSystem files({}, prepare(target));
+        FailingFileSystem files;
+        prepare(target, files);
         EXPECT_EQ(saveAnn(files), savedLine);
         EXPECT_EQ(files.calls(), target.calls);
         EXPECT_EQ(ScratchDir::read("Ann_data.txt"), target.exists ? added : replaced);
@@ -133,10 +147,12 @@ TEST(SaveProtocol, EachSaveMakesItsCallsInOrder) {
     }
 }
 
-// Every call of the save fails in turn. Only the closes of the probe and of
-// the folder may fail without failing the save; the earlier file stays as it
-// was unless the failure came after the move, and the temporary file never
-// stays. A call missing from the save is never failed, which fails the case.
+// Every call of the save that can fail fails in turn. Only the closes of the
+// probe, of the read and of the folder, and the lock (the folder is then
+// saved unlocked) may fail without failing the save; the earlier file stays
+// as it was unless the failure came after the move, and the temporary file
+// never stays. A call missing from the save is never failed, which fails the
+// case.
 TEST(SaveProtocol, EachCallFailingInTurn) {
     for (const Target& target : targets) {
         SCOPED_TRACE(target.what);
@@ -144,20 +160,21 @@ TEST(SaveProtocol, EachCallFailingInTurn) {
         bool moved = false;
         for (std::size_t i = 0; i < target.calls.size(); ++i) {
             const std::string& call = target.calls[i];
+            moved = moved || call == "rename";
+            if (FailingFileSystem::cannotFail(call)) {
+                continue;
+            }
             SCOPED_TRACE(call);
             const int occurrence = static_cast<int>(
                 std::count(target.calls.begin(), target.calls.begin() + i + 1, call));
-            FailingFileSystem files({{call, std::errc::io_error, occurrence}}, prepare(target));
-            // Closes of what was only read, and giving back the lock and
-            // the signals, cannot fail a save.
+            FailingFileSystem files({{call, std::errc::io_error, occurrence}});
+            prepare(target, files);
             const bool harmless = call == "close probe" || call == "close folder" ||
-                                  call == "close reading" || call == "hold signals" ||
-                                  call == "unlock folder" || call == "release signals";
+                                  call == "close reading" || call == "lock folder";
             EXPECT_EQ(saveAnn(files), harmless         ? savedLine
                                       : isReread(call) ? rereadErrorLine
                                                        : errorLine);
             EXPECT_EQ(files.injected(), 1);
-            moved = moved || call == "rename";
             const bool inPlace = harmless || (moved && call != "rename");
             if (inPlace) {
                 EXPECT_EQ(ScratchDir::read("Ann_data.txt"), target.exists ? added : replaced);
@@ -201,11 +218,15 @@ TEST(SaveProtocol, EachErrorHasItsDecidedOutcome) {
         {"a folder of the path is a file", {"status", E::not_a_directory}, true, true},
         {"the target may not be written", {"open probe", E::permission_denied}, false, false},
         {"the probe cannot be opened", {"open probe", E::too_many_files_open}, false, false},
-        {"the probe's status fails", {"status of probe", E::io_error}, false, false},
         {"the probe's close fails", {"close probe", E::io_error}, true, true},
-        {"a temporary name is taken", {"create temporary", E::file_exists}, true, true},
+        // A killed save's file, removed and made anew.
+        {"the temporary name is taken", {"create temporary", E::file_exists}, true, true},
+        // One that cannot be removed: a random name.
+        {"the temporary name stays taken", {"create temporary", E::file_exists, 1, 2}, true, true},
+        {"a random name is taken too", {"create temporary", E::file_exists, 1, 3}, true, true},
+        // The name of the lock's, then a hundred random ones.
         {"every temporary name is taken",
-         {"create temporary", E::file_exists, 1, 100},
+         {"create temporary", E::file_exists, 1, 102},
          false,
          false},
         {"no room for the temporary file",
@@ -226,10 +247,19 @@ TEST(SaveProtocol, EachErrorHasItsDecidedOutcome) {
         {"the sync fails once", {"sync temporary", E::io_error}, false, false},
         {"the temporary file's close fails", {"close temporary", E::io_error}, false, false},
         {"the move fails", {"rename", E::cross_device_link}, false, false},
+        // Saved unlocked and unsynced.
         {"the folder may not be opened", {"open folder", E::permission_denied}, true, true},
         {"folders cannot be opened to sync", {"open folder", E::invalid_argument}, true, true},
-        {"no descriptor left for the folder", {"open folder", E::too_many_files_open}, false, true},
-        {"no memory to open the folder", {"open folder", E::not_enough_memory}, false, true},
+        // Its move could not be made durable: nothing is written.
+        {"the folder cannot be opened", {"open folder", E::io_error}, false, false},
+        {"no descriptor left for the folder",
+         {"open folder", E::too_many_files_open},
+         false,
+         false},
+        {"no memory to open the folder", {"open folder", E::not_enough_memory}, false, false},
+        // Saved unlocked.
+        {"the folder cannot be locked", {"lock folder", E::io_error}, true, true},
+        {"locks want a file open for writing", {"lock folder", E::bad_file_descriptor}, true, true},
     });
 }
 
@@ -250,7 +280,7 @@ TEST(SaveProtocol, EachFolderSyncErrorHasItsDecidedOutcome) {
     });
 }
 
-TEST(SaveProtocol, TemporaryFileStaysOnlyWhenItsRemovalFails) {
+TEST(SaveProtocol, TemporaryFileStaysOnlyWhenItsRemovalFailsUntilTheNextSave) {
     ScratchDir scratch;
     ScratchDir::write("Ann_data.txt", earlier);
     FailingFileSystem files(
@@ -258,9 +288,30 @@ TEST(SaveProtocol, TemporaryFileStaysOnlyWhenItsRemovalFails) {
     EXPECT_EQ(saveAnn(files), errorLine);
     EXPECT_EQ(files.injected(), 2);
     EXPECT_EQ(ScratchDir::read("Ann_data.txt"), earlier);
-    const std::string listing = scratch.listing();
-    EXPECT_TRUE(listing.starts_with(".Ann_data.txt.") && listing.ends_with(".tmp\nAnn_data.txt\n"))
-        << listing;
+    EXPECT_EQ(scratch.listing(), ".Ann_data.txt.new.tmp\nAnn_data.txt\n");
+
+    FailingFileSystem next;
+    EXPECT_EQ(saveAnn(next), savedLine);
+    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), added);
+    EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
+}
+
+// A save costs the same calls in a crowded folder as in an empty one: it
+// lists no folder. The temporary files of the earlier naming are left.
+TEST(SaveProtocol, CrowdedFolderCostsNoCallPerEntry) {
+    ScratchDir scratch;
+    ScratchDir::write("Ann_data.txt", earlier);
+    for (int i = 0; i < 500; ++i) {
+        const std::string number = std::to_string(100000 + i);
+        ScratchDir::write(".Ann_data.txt.a" + number.substr(1) + ".tmp", "Ann\n");
+        ScratchDir::write("other-" + number + ".txt", "");
+    }
+    const std::string before = scratch.listing();
+    FailingFileSystem files;
+    EXPECT_EQ(saveAnn(files), savedLine);
+    EXPECT_EQ(files.calls(), targets[1].calls);
+    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), added);
+    EXPECT_EQ(scratch.listing(), before);
 }
 
 // A link is resolved and the file it names is replaced; when resolving it, or
@@ -281,7 +332,7 @@ TEST(SaveProtocol, LinkThatCannotBeResolvedIsNotReplaced) {
         bool saved;
     } cases[] = {
         {"nothing fails", {}, true},
-        {"resolving fails", {{"resolve", std::errc::io_error}}, false},
+        {"reading the link fails", {{"read link", std::errc::io_error}}, false},
         {"the named file's status fails", {{"status", std::errc::io_error, 2}}, false},
     };
     for (const auto& c : cases) {
@@ -316,12 +367,11 @@ TEST(SaveProtocol, LinkSwitchedToAnotherFileIsRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir::write("Ann_data.txt", earlier);
-        FailingFileSystem files(
-            {}, {{"status", 1, [](FileSystem::Status& status) { status.isLink = true; }},
-                 {"status", 2, [&c](FileSystem::Status& status) {
-                      status.device += c.otherDevice;
-                      status.node += c.otherNode;
-                  }}});
+        FailingFileSystem files({}, {{"status", 2, [&c](FileSystem::Status& status) {
+                                          status.device += c.otherDevice;
+                                          status.node += c.otherNode;
+                                      }}});
+        files.showAsLink("Ann_data.txt", "./Ann_data.txt");
         EXPECT_EQ(saveAnn(files), c.saved ? savedLine : errorLine);
         EXPECT_EQ(ScratchDir::read("Ann_data.txt"), c.saved ? added : earlier);
         EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
@@ -329,16 +379,23 @@ TEST(SaveProtocol, LinkSwitchedToAnotherFileIsRefused) {
 }
 
 // A file marked read-only is not replaced even where the system opens it for
-// writing, as wine running as root does. The mark is read from the file the
-// probe opened, which for a link is the file it names.
+// writing, as wine running as root does. The mark is read from the target's
+// status, and for a link from the file the probe opened, which it names.
 TEST(SaveProtocol, FileMarkedReadOnlyIsNotReplaced) {
     ScratchDir scratch;
-    ScratchDir::write("Ann_data.txt", earlier);
-    FailingFileSystem files(
-        {}, {{"status of probe", 1, [](FileSystem::Status& status) { status.isReadOnly = true; }}});
-    EXPECT_EQ(saveAnn(files), errorLine);
-    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), earlier);
-    EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link" : "a file");
+        ScratchDir::write("Ann_data.txt", earlier);
+        FailingFileSystem files({},
+                                {{link ? "status of probe" : "status", 1,
+                                  [](FileSystem::Status& status) { status.isReadOnly = true; }}});
+        if (link) {
+            files.showAsLink("Ann_data.txt", "./Ann_data.txt");
+        }
+        EXPECT_EQ(saveAnn(files), errorLine);
+        EXPECT_EQ(ScratchDir::read("Ann_data.txt"), earlier);
+        EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
+    }
 }
 
 // The conversation goes through the same protocol, with its own lines.

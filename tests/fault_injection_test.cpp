@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -63,27 +64,57 @@ void expectDialogueWentOn(ChildProcess& program, const std::string& user = "Ann"
 }
 
 // Each failing call of a save is covered in process, over a fake file system;
-// this shows one through the built program: a sync that fails with EIO.
-TEST(PreloadedFault, FailedSyncLeavesEarlierFilesIntact) {
-    ScratchDir scratch;
-    ScratchDir::write("log.txt", earlierConversation);
-    ScratchDir::write("Ann_data.txt", earlierUserData);
-    ChildProcess::Options options;
-    options.workingDir = scratch.path().string();
-    const fs::path canary =
-        scratch.path().parent_path() / (scratch.path().filename().string() + ".canary");
-    options.environment = {std::string("LD_PRELOAD=") + VERANTIS_FAULT_SHIM, "VERANTIS_FAULT=fsync",
-                           "VERANTIS_FAULT_CANARY=" + canary.string(),
-                           // The sanitizer runtimes must otherwise be loaded first.
-                           "ASAN_OPTIONS=verify_asan_link_order=0"};
-    ChildProcess program(options);
-    program.send(session("Ann", "log"));
-    expectDialogueWentOn(program);
-    EXPECT_EQ(ScratchDir::read(canary), "fsync\nfsync\n");
-    fs::remove(canary);
-    EXPECT_EQ(ScratchDir::read("log.txt"), earlierConversation);
-    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), earlierUserData);
-    EXPECT_EQ(scratch.listing(), "Ann_data.txt\nlog.txt\n");
+// these show some through the built program, each with EIO: a sync that
+// fails (the earlier files stay), the folder that cannot be opened for the
+// lock and the sync (nothing is written), and the load's fstat of the data
+// file (an error at the load, and the file is then never replaced in that
+// run, while the conversation saves).
+TEST(PreloadedFault, EachFaultHasItsDecidedOutcome) {
+    const std::string ioError = std::strerror(EIO);
+    const struct {
+        const char* fault;
+        std::string canary;
+        std::string loadLine;
+        bool conversationSaved;
+    } cases[] = {
+        {"fsync", "fsync\nfsync\n", "Welcome back! Previous messages: 41\n", false},
+        {"folder-open", "folder-open\nfolder-open\n", "Welcome back! Previous messages: 41\n",
+         false},
+        {"read-fstat", "read-fstat\n", "Error loading: " + ioError + "\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ScratchDir scratch;
+        ScratchDir::write("log.txt", earlierConversation);
+        ScratchDir::write("Ann_data.txt", earlierUserData);
+        ChildProcess::Options options;
+        options.workingDir = scratch.path().string();
+        const fs::path canary =
+            scratch.path().parent_path() / (scratch.path().filename().string() + ".canary");
+        options.environment = {std::string("LD_PRELOAD=") + VERANTIS_FAULT_SHIM,
+                               std::string("VERANTIS_FAULT=") + c.fault,
+                               "VERANTIS_FAULT_CANARY=" + canary.string(),
+                               // The sanitizer runtimes must otherwise be loaded first.
+                               "ASAN_OPTIONS=verify_asan_link_order=0"};
+        ChildProcess program(options);
+        program.send(session("Ann", "log"));
+        const std::string& output = program.output();
+        if (c.conversationSaved) {
+            EXPECT_EQ(program.finish(), 0);
+            EXPECT_NE(output.find("Conversation saved to log.txt\n"), std::string::npos) << output;
+            EXPECT_NE(output.find(userDataError), std::string::npos) << output;
+            EXPECT_EQ(ScratchDir::read("log.txt"),
+                      "You: hello\nBot: Hello Ann! Nice to meet you! \n");
+        } else {
+            expectDialogueWentOn(program);
+            EXPECT_EQ(ScratchDir::read("log.txt"), earlierConversation);
+        }
+        EXPECT_EQ(output.rfind(opening("Ann", c.loadLine), 0), 0U) << output;
+        EXPECT_EQ(ScratchDir::read(canary), c.canary);
+        fs::remove(canary);
+        EXPECT_EQ(ScratchDir::read("Ann_data.txt"), earlierUserData);
+        EXPECT_EQ(scratch.listing(), "Ann_data.txt\nlog.txt\n");
+    }
 }
 
 class DurableSave : public ::testing::Test {
@@ -427,6 +458,51 @@ TEST_F(SaveFault, SymbolicLinksAreWrittenThrough) {
     }
 }
 
+// Makes the current folder the one `levels` folders of 200 bytes' names
+// below, creating them where asked: the only way into a folder whose full
+// path is longer than the system takes.
+bool descend(int levels, bool create) {
+    const std::string name(200, 'd');
+    for (int i = 0; i < levels; ++i) {
+        if ((create && ::mkdir(name.c_str(), 0755) != 0) || ::chdir(name.c_str()) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A link in a working folder whose full path is longer than PATH_MAX saves:
+// it is followed from the link's folder, never from the folder's full path.
+TEST_F(SaveFault, LinkInAFolderDeeperThanThePathLimitSaves) {
+    constexpr int levels = 25;
+    static_assert(levels * 201 > PATH_MAX);
+    ASSERT_TRUE(descend(levels, true));
+    ScratchDir::write("kept-Ann.txt", earlierUserData);
+    fs::create_symlink("kept-Ann.txt", "Ann_data.txt");
+    fs::current_path(scratch.path());
+    ChildProcess program = start([] {
+        if (!descend(levels, false)) {
+            ::_exit(125);
+        }
+    });
+    program.send("Ann\n1\n1\nhello\nquit\n\n5\n\n6\n");
+    EXPECT_EQ(program.finish(), 0);
+    EXPECT_NE(program.output().find("User data saved!\n"), std::string::npos) << program.output();
+    ASSERT_TRUE(descend(levels, false));
+    EXPECT_EQ(ScratchDir::read("kept-Ann.txt"), "Ann\n42\n");
+    EXPECT_TRUE(fs::is_symlink("Ann_data.txt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);
+    // Removed from the bottom up, by relative names, as no full path reaches
+    // these files.
+    fs::remove("kept-Ann.txt");
+    fs::remove("Ann_data.txt");
+    for (int i = 0; i < levels; ++i) {
+        ASSERT_EQ(::chdir(".."), 0);
+        fs::remove(std::string(200, 'd'));
+    }
+    fs::current_path(scratch.path());
+}
+
 // A dangling link is not followed, and a device is not turned into a file.
 TEST_F(SaveFault, LinksToNoRegularFileAreLeftAsTheyAre) {
     fs::create_symlink("nowhere/log.txt", "log.txt");
@@ -514,56 +590,63 @@ const std::string savingSession = "Ann\n1\n1\nhello\nquit\n\n4\nlog\n\n5\n\n6\n"
 
 // Where each save has a temporary file, or has just moved it: the calls of
 // the conversation's save, then of the user data's (which reads the stored
-// count again after the load's two reads), by their occurrence in the run.
+// count again after the load's two reads), by their occurrence in the run,
+// with how many of the two saves have their new content when a signal that
+// waits for the save comes there: a signal before the lock ends the program
+// at once, one after it waits for the save to finish.
 const struct {
     const char* call;
     int occurrence;
+    int savedWhenHeld;
 } saveSteps[] = {
-    {"flock", 1},        {"write", 1},  {"fsync", 1},        {"close", 1}, {"rename", 1},
-    {"folder-fsync", 1}, {"flock", 2},  {"read", 3},         {"write", 2}, {"fsync", 2},
-    {"close", 2},        {"rename", 2}, {"folder-fsync", 2},
+    {"flock", 1, 0},        {"write", 1, 1},        {"fsync", 1, 1}, {"close", 1, 1},
+    {"rename", 1, 1},       {"folder-fsync", 1, 1}, {"flock", 2, 1}, {"read", 3, 2},
+    {"write", 2, 2},        {"fsync", 2, 2},        {"close", 2, 2}, {"rename", 2, 2},
+    {"folder-fsync", 2, 2},
 };
 
 // Killed at any step of either save, or sent a signal that ends it, the
 // program leaves each file with its old or its new content. A signal ends it
-// only once the save is over, by that signal, with no temporary file left;
-// what a kill leaves, the next run's saves remove, and they succeed.
+// only once the save is over, by that signal, with the new content and no
+// temporary file left; what a kill leaves, the next run's saves remove, and
+// they succeed.
 class SignalDuringSave : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalDuringSave, EveryStepOfBothSavesThenRunAgain) {
     const int signal = GetParam();
-    {
-        for (const auto& step : saveSteps) {
-            SCOPED_TRACE(std::string(strsignal(signal)) + " at " + step.call + " " +
-                         std::to_string(step.occurrence));
-            ScratchDir scratch;
-            ScratchDir::write("log.txt", earlierConversation);
-            ScratchDir::write("Ann_data.txt", earlierUserData);
-            ChildProcess program = startRaising(scratch.path(), signal, step.call, step.occurrence);
-            program.send(savingSession);
-            EXPECT_EQ(program.finish(), -1);
-            EXPECT_EQ(program.endingSignal(), signal) << program.output();
-            const std::string conversation = ScratchDir::read("log.txt");
+    for (const auto& step : saveSteps) {
+        SCOPED_TRACE(std::string(strsignal(signal)) + " at " + step.call + " " +
+                     std::to_string(step.occurrence));
+        ScratchDir scratch;
+        ScratchDir::write("log.txt", earlierConversation);
+        ScratchDir::write("Ann_data.txt", earlierUserData);
+        ChildProcess program = startRaising(scratch.path(), signal, step.call, step.occurrence);
+        program.send(savingSession);
+        EXPECT_EQ(program.finish(), -1);
+        EXPECT_EQ(program.endingSignal(), signal) << program.output();
+        const std::string conversation = ScratchDir::read("log.txt");
+        const std::string userData = ScratchDir::read("Ann_data.txt");
+        if (signal == SIGKILL) {
             EXPECT_TRUE(conversation == earlierConversation ||
                         conversation.starts_with(conversationStart))
                 << conversation;
-            const std::string userData = ScratchDir::read("Ann_data.txt");
             EXPECT_TRUE(userData == earlierUserData || userData == "Ann\n42\n") << userData;
-            if (signal != SIGKILL) {
-                EXPECT_EQ(scratch.listing(), "Ann_data.txt\nlog.txt\n");
-            }
-
-            // With nothing to add: the conversation is empty, the count stays.
-            ChildProcess again = startIn(scratch.path());
-            again.send("Ann\n4\nlog\n\n5\n\n6\n");
-            EXPECT_EQ(again.finish(), 0);
-            EXPECT_NE(again.output().find("Conversation saved to log.txt\n"), std::string::npos)
-                << again.output();
-            EXPECT_NE(again.output().find("User data saved!\n"), std::string::npos)
-                << again.output();
+        } else {
+            EXPECT_EQ(conversation,
+                      step.savedWhenHeld >= 1 ? conversationStart : earlierConversation);
+            EXPECT_EQ(userData, step.savedWhenHeld == 2 ? "Ann\n42\n" : earlierUserData);
             EXPECT_EQ(scratch.listing(), "Ann_data.txt\nlog.txt\n");
-            EXPECT_EQ(ScratchDir::read("Ann_data.txt"), userData);
         }
+
+        // With nothing to add: the conversation is empty, the count stays.
+        ChildProcess again = startIn(scratch.path());
+        again.send("Ann\n4\nlog\n\n5\n\n6\n");
+        EXPECT_EQ(again.finish(), 0);
+        EXPECT_NE(again.output().find("Conversation saved to log.txt\n"), std::string::npos)
+            << again.output();
+        EXPECT_NE(again.output().find("User data saved!\n"), std::string::npos) << again.output();
+        EXPECT_EQ(scratch.listing(), "Ann_data.txt\nlog.txt\n");
+        EXPECT_EQ(ScratchDir::read("Ann_data.txt"), userData);
     }
 }
 

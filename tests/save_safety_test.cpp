@@ -1,10 +1,15 @@
 // What a save promises beyond a single run: the debris of a killed save is
 // removed by the next save of the same target, never the file of a save
-// still writing; two sessions of one user lose no count; a data file of any
-// size is read only up to its bound. In process, on every platform.
+// still writing; a save waits for another's lock; two sessions of one user
+// lose no count; a data file of any size is read only up to its bound. In
+// process, on every platform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +17,7 @@
 #include "records/chat_history.h"
 #include "records/user.h"
 #include "storage/atomic_file_writer.h"
+#include "storage/save_error.h"
 #include "storage/save_file.h"
 #include "tests/support/failing_file_system.h"
 #include "tests/support/scratch_dir.h"
@@ -27,7 +33,8 @@ using testing::ScratchDir;
 using testing::utf8Path;
 using Fault = FailingFileSystem::Fault;
 
-const std::string busyLine = " Error saving: " + std::string(folderBusy) + "\n";
+const std::string busyReason = make_error_code(SaveError::folderBusy).message();
+const std::string busyLine = " Error saving: " + busyReason + "\n";
 
 // The name between two dots.
 std::string dotted(std::string name) {
@@ -36,8 +43,8 @@ std::string dotted(std::string name) {
     return name;
 }
 
-// A temporary file as a save killed before its move leaves it.
-std::string staleName(const std::string& target, int i) {
+// A temporary file of the earlier naming, random, as a killed save left it.
+std::string earlierName(const std::string& target, int i) {
     std::string random = "a0000" + std::to_string(i % 10);
     random[1] = static_cast<char>('A' + i / 10 % 26);
     return AtomicFileWriter::temporaryPrefix(target) + random + ".tmp";
@@ -94,39 +101,51 @@ TEST(TemporaryName, FitsTheNameLimitAndKeepsCharactersWhole) {
     EXPECT_EQ(ScratchDir::read(utf8Path(wide + "_data.txt")), inTextMode(wide + "\n0\n"));
 }
 
-// A hundred temporary files of killed saves, of both files: the next save of
-// each target removes its own and leaves the user's files, even those whose
-// names look alike, and the other target's debris.
+// What a killed save of each file left: the next save of each target removes
+// its own, and leaves the user's files, even those whose names look alike,
+// the temporary files of the earlier naming, and, where the folder cannot be
+// locked, everything.
 TEST(StaleTemporaryFiles, NextSaveOfTheTargetRemovesThem) {
-    ScratchDir scratch;
-    const std::vector<std::string> userFiles = {".Ann_data.txt.notes", ".Ann_data.txt.abc.tmp",
-                                                "Ann_data.txt.ABCDEF.tmp"};
-    for (const std::string& name : userFiles) {
-        ScratchDir::write(name, "mine\n");
+    for (const bool lockable : {true, false}) {
+        SCOPED_TRACE(lockable ? "a folder that can be locked" : "one that cannot");
+        ScratchDir scratch;
+        for (const std::string name :
+             {".Ann_data.txt.notes", ".Ann_data.txt.a0000.tmp", ".Ann_data.txt.new.tmp.x",
+              "Ann_data.txt.new.tmp", ".Ann_data.txt.new.tmp", ".log.txt.new.tmp"}) {
+            ScratchDir::write(name, "mine\n");
+        }
+        for (int i = 0; i < 10; ++i) {
+            ScratchDir::write(earlierName("Ann_data.txt", i), "Ann\n");
+        }
+        const std::string before = scratch.listing();
+        FailingFileSystem files(
+            lockable ? std::vector<Fault>{}
+                     : std::vector<Fault>{{"lock folder", std::errc::no_lock_available, 1, 2}});
+        Session ann(files, 1);
+        EXPECT_EQ(ann.save(), "User data saved!\n");
+        EXPECT_EQ(fs::exists(".Ann_data.txt.new.tmp"), !lockable);
+        EXPECT_TRUE(fs::exists(".log.txt.new.tmp"));
+        ChatHistory<std::string> history;
+        history.addMessage("You: hi");
+        std::ostringstream out;
+        history.saveToFile("log", out, files);
+        EXPECT_EQ(out.str(), "Conversation saved to log.txt\n");
+        EXPECT_EQ(std::count(files.calls().begin(), files.calls().end(), "remove"),
+                  lockable ? 2 : 0);
+        fs::remove("Ann_data.txt");
+        fs::remove("log.txt");
+        std::string left = before;
+        if (lockable) {
+            for (const std::string removed : {".Ann_data.txt.new.tmp\n", ".log.txt.new.tmp\n"}) {
+                left.erase(left.find(removed), removed.size());
+            }
+        }
+        EXPECT_EQ(scratch.listing(), left);
     }
-    for (int i = 0; i < 100; ++i) {
-        ScratchDir::write(staleName("Ann_data.txt", i), "Ann\n");
-        ScratchDir::write(staleName("log.txt", i), "You:");
-    }
-    FailingFileSystem files;
-    Session ann(files, 1);
-    EXPECT_EQ(ann.save(), "User data saved!\n");
-    for (int i = 0; i < 100; ++i) {
-        EXPECT_TRUE(fs::exists(staleName("log.txt", i)));
-    }
-    ChatHistory<std::string> history;
-    history.addMessage("You: hi");
-    std::ostringstream out;
-    history.saveToFile("log", out, files);
-    EXPECT_EQ(out.str(), "Conversation saved to log.txt\n");
-    EXPECT_EQ(scratch.listing(),
-              ".Ann_data.txt.abc.tmp\n.Ann_data.txt.notes\nAnn_data.txt\n"
-              "Ann_data.txt.ABCDEF.tmp\nlog.txt\n");
-    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), inTextMode("Ann\n1\n"));
 }
 
 // While one save writes, holding the folder's lock, a second session's save
-// of the same file waits for the lock (here not at all) and fails; the
+// of the same file tries for the lock until its wait runs out, and fails; the
 // first save's temporary file is left alone and its save goes through. The
 // second session, saving again, adds its messages to what the first saved.
 TEST(TwoSessions, SaveDuringAnotherSaveWaitsForItsLock) {
@@ -136,6 +155,7 @@ TEST(TwoSessions, SaveDuringAnotherSaveWaitsForItsLock) {
         ScratchDir::write("Ann_data.txt", "Ann\n41\n");
         FailingFileSystem firstFiles;
         FailingFileSystem secondFiles;
+        secondFiles.wait = std::chrono::milliseconds(100);
         Session first(firstFiles, 2);
         Session second(secondFiles, 3);
         std::string during;
@@ -143,6 +163,9 @@ TEST(TwoSessions, SaveDuringAnotherSaveWaitsForItsLock) {
             if (call == step && during.empty()) {
                 during = second.save();
                 EXPECT_EQ(second.user.getMessageCount(), 44);
+                EXPECT_GT(std::count(secondFiles.calls().begin(), secondFiles.calls().end(),
+                                     "lock folder"),
+                          2);
             }
         };
         EXPECT_EQ(first.save(), "User data saved!\n");
@@ -151,6 +174,55 @@ TEST(TwoSessions, SaveDuringAnotherSaveWaitsForItsLock) {
         EXPECT_EQ(second.save(), "User data saved!\n");
         EXPECT_EQ(second.user.getMessageCount(), 46);
         EXPECT_EQ(ScratchDir::read("Ann_data.txt"), inTextMode("Ann\n46\n"));
+        EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
+    }
+}
+
+// Another save holds the folder's lock, and gives it up as the save waiting
+// for it makes its third try: that save waits, then takes the lock and goes
+// through. Where the other keeps it for all of the wait, the save fails.
+TEST(TwoSessions, SaveWaitsForABusyLockThenTakesIt) {
+    const struct {
+        const char* what;
+        std::chrono::milliseconds wait;
+        bool freed;
+        std::string line;
+        std::string stored;
+        std::ptrdiff_t tries;
+    } cases[] = {
+        {"freed during the wait", std::chrono::seconds(60), true, "User data saved!\n",
+         inTextMode("Ann\n43\n"), 3},
+        {"kept for all of the wait", std::chrono::milliseconds(100), false, busyLine, "Ann\n41\n",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        ScratchDir::write("Ann_data.txt", "Ann\n41\n");
+        FailingFileSystem files;
+        files.wait = c.wait;
+        Session ann(files, 2);
+        // Another save of the folder, under way.
+        auto other = std::make_unique<AtomicFileWriter>("log.txt");
+        files.beforeCall = [&](const std::string& call) {
+            if (call == "lock folder" && c.freed &&
+                std::count(files.calls().begin(), files.calls().end(), call) == 3) {
+                other.reset();
+            }
+        };
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ann.save(), c.line);
+        const std::ptrdiff_t tries =
+            std::count(files.calls().begin(), files.calls().end(), "lock folder");
+        if (c.freed) {
+            EXPECT_EQ(tries, c.tries);
+        } else {
+            // Tried every 10 ms until the wait ran out.
+            EXPECT_GT(tries, 2);
+            EXPECT_GE(std::chrono::steady_clock::now() - start, c.wait);
+        }
+        EXPECT_EQ(ScratchDir::read("Ann_data.txt"), c.stored);
+        other.reset();
         EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
     }
 }
@@ -227,12 +299,12 @@ TEST(TwoSessions, DecidedOutcomesOfTheReadAgainAndTheLock) {
          busyLine,
          "Ann\n50\n",
          43},
-        {"the lock fails",
+        {"the lock fails: the folder cannot be locked",
          "Ann\n50\n",
          {{"lock folder", E::io_error}},
-         " Error saving: Cannot save file\n",
-         "Ann\n50\n",
-         43},
+         "User data saved!\n",
+         inTextMode("Ann\n52\n"),
+         52},
         {"a file system without locks",
          "Ann\n50\n",
          {{"lock folder", E::no_lock_available}},
@@ -279,8 +351,8 @@ TEST(TwoSessions, ConversationLastSaveWinsAndWaitsForTheLock) {
     second.saveToFile("log", out, busy);
     EXPECT_EQ(ScratchDir::read("log.txt"), inTextMode("You: first\n"));
     second.saveToFile("log", out, files);
-    EXPECT_EQ(out.str(), "Conversation saved to log.txt\nError saving conversation: " +
-                             std::string(folderBusy) + "\nConversation saved to log.txt\n");
+    EXPECT_EQ(out.str(), "Conversation saved to log.txt\nError saving conversation: " + busyReason +
+                             "\nConversation saved to log.txt\n");
     EXPECT_EQ(ScratchDir::read("log.txt"), inTextMode("You: second\n"));
 }
 

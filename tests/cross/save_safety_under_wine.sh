@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The save's promises, seen from outside the Windows build under wine:
-# - the temporary files that killed saves of both files left (a hundred of
-#   each, named as a save names them) are removed by the next saves, which
-#   succeed; the user's own files that look alike stay;
+# - the temporary file that a killed save of each file left (named as a
+#   save that holds the folder's lock names it) is removed by the next save
+#   of that file, which succeeds; the user's own files that look alike stay,
+#   and so do a hundred of each file's temporary files of the earlier,
+#   random naming, which may belong to a save running unlocked;
 # - two runs as Ann at once, both started from a count of 41: the first
 #   saves 2 more messages, the second then 3 more, and the file holds 46,
 #   which the second run's statistics show;
@@ -37,12 +39,18 @@ for i in $(seq 100); do
     : >".Ann_data.txt.$random.tmp"
     : >".log.txt.$random.tmp"
 done
+# What stays: these, the user's own files, and the conversation saved.
+expected=$({ listing . | tr ' ' '\n'; printf '%s\n' .Ann_data.txt.notes Ann_data.txt.new.tmp log.txt; } |
+    grep -v '^$' | LC_ALL=C sort | tr '\n' ' ')
+: >.Ann_data.txt.new.tmp
+: >.log.txt.new.tmp
 : >.Ann_data.txt.notes
+: >Ann_data.txt.new.tmp
 out=$(printf 'Ann\n1\n1\nhello\nquit\n\n4\nlog\n\n5\n\n6\n' | timeout 120 "${runner[@]}" | tr -d '\r')
 grep -qF 'Conversation saved to log.txt' <<<"$out" || fail "stale files: the conversation was not saved: $out"
 grep -qF 'User data saved!' <<<"$out" || fail "stale files: the user data was not saved: $out"
-[ "$(listing .)" = ".Ann_data.txt.notes Ann_data.txt log.txt " ] ||
-    fail "stale files: the folder holds: $(listing . | cut -c1-300)"
+[ "$(listing .)" = "$expected" ] ||
+    fail "stale files: the folder holds: $(listing . | tr ' ' '\n' | grep -v k0 | tr '\n' ' ')"
 [ "$(tr -d '\r' <Ann_data.txt)" = $'Ann\n42' ] || fail "stale files: Ann_data.txt holds $(cat Ann_data.txt)"
 
 # Two runs at once, each driven through a pipe of its own.

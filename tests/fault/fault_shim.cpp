@@ -3,17 +3,22 @@
 // that make a save durable. Only files the program creates are touched, never
 // the console. Set by the environment:
 //   VERANTIS_FAULT         fsync (of a file the program creates) | folder-fsync
+//                          | folder-open (an open of a folder, with EIO) |
+//                          read-fstat (the fstat of a file the program opened
+//                          to read, with EIO)
 //   VERANTIS_FAULT_CANARY  a file to which each injected fault appends a line,
 //                          so that a test can tell the fault really happened
 //   VERANTIS_TRACE         a file to which every rename and every fsync of a
 //                          folder appends a line, in the order they happen,
 //                          and so does every flock that finds the lock taken
+//                          and every listing of a folder (opendir, fdopendir)
 //   VERANTIS_RAISE         <signal number>:<call>:<occurrence>, to raise the
 //                          signal (9 to crash, 19 to stop) as that occurrence
 //                          of the call is entered. Calls: write, fsync and
 //                          close (of a file the program creates), rename,
 //                          folder-fsync, flock, read (of a regular file),
 //                          unlink
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -31,7 +36,9 @@
 namespace {
 
 constexpr int trackedLimit = 1024;
+// Files the program created, and files it opened to read.
 bool tracked[trackedLimit];
+bool reading[trackedLimit];
 
 bool faultIs(const char* operation) {
     const char* fault = std::getenv("VERANTIS_FAULT");
@@ -67,14 +74,20 @@ int inject(const char* operation, int error) {
     return -1;
 }
 
+// The system's fstat, past the one below.
+int realFstat(int fd, struct stat* status) {
+    static const auto call = real<int (*)(int, struct stat*)>("fstat");
+    return call(fd, status);
+}
+
 bool isFolder(int fd) {
     struct stat status {};
-    return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    return realFstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 bool isRegular(int fd) {
     struct stat status {};
-    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    return realFstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // Raises the signal of VERANTIS_RAISE if this is the occurrence it names.
@@ -111,8 +124,15 @@ bool isTracked(int fd) {
 int openCreated(const char* path, int flags, mode_t mode) {
     using OpenFn = int (*)(const char*, int, ...);
     static const auto realOpen = real<OpenFn>("open");
+    if ((flags & O_DIRECTORY) != 0 && faultIs("folder-open")) {
+        return inject("folder-open", EIO);
+    }
     if ((flags & O_CREAT) == 0) {
-        return realOpen(path, flags);
+        const int fd = realOpen(path, flags);
+        if (fd >= 0 && fd < trackedLimit) {
+            reading[fd] = (flags & O_ACCMODE) == O_RDONLY && (flags & O_DIRECTORY) == 0;
+        }
+        return fd;
     }
     const int fd = realOpen(path, flags, mode);
     if (fd >= 0 && fd < trackedLimit) {
@@ -159,8 +179,34 @@ int fsync(int fd) {
     return realFsync(fd);
 }
 
+int fstat(int fd, struct stat* status) {
+    if (fd >= 0 && fd < trackedLimit && reading[fd] && faultIs("read-fstat")) {
+        return inject("read-fstat", EIO);
+    }
+    return realFstat(fd, status);
+}
+
+int fstat64(int fd, struct stat64* status) __attribute__((alias("fstat")));
+
+DIR* opendir(const char* path) {
+    static const auto realOpendir = real<DIR* (*)(const char*)>("opendir");
+    const std::string entry = std::string("list ") + path;
+    appendLine("VERANTIS_TRACE", entry.data(), entry.size());
+    return realOpendir(path);
+}
+
+DIR* fdopendir(int fd) {
+    static const auto realFdopendir = real<DIR* (*)(int)>("fdopendir");
+    const char entry[] = "list a folder";
+    appendLine("VERANTIS_TRACE", entry, sizeof entry - 1);
+    return realFdopendir(fd);
+}
+
 int close(int fd) {
     static const auto realClose = real<int (*)(int)>("close");
+    if (fd >= 0 && fd < trackedLimit) {
+        reading[fd] = false;
+    }
     // The number may be reused for a file the program did not create.
     if (isTracked(fd)) {
         enter("close");

@@ -5,6 +5,14 @@ namespace verantis::testing {
 FailingFileSystem::FailingFileSystem(std::vector<Fault> planned, std::vector<Change> changes)
     : faults(std::move(planned)), statusChanges(std::move(changes)) {}
 
+bool FailingFileSystem::cannotFail(const std::string& call) {
+    return call == "unlock folder" || call == "hold signals" || call == "release signals";
+}
+
+void FailingFileSystem::showAsLink(std::string path, std::string named) {
+    shownLinks[std::move(path)] = std::move(named);
+}
+
 std::error_code FailingFileSystem::fails(const std::string& call) {
     made.push_back(call);
     if (beforeCall) {
@@ -53,6 +61,9 @@ std::string_view FailingFileSystem::textLineEnd() const {
 std::error_code FailingFileSystem::status(const std::string& path, Status& result) {
     return unlessFailing("status", [&] {
         const std::error_code error = real.status(path, result);
+        if (!error && shownLinks.contains(path)) {
+            result.isLink = true;
+        }
         change("status", result);
         return error;
     });
@@ -67,8 +78,15 @@ std::error_code FailingFileSystem::status(Handle file, Status& result) {
     });
 }
 
-std::error_code FailingFileSystem::resolve(const std::string& path, std::string& result) {
-    return unlessFailing("resolve", [&] { return real.resolve(path, result); });
+std::error_code FailingFileSystem::readLink(const std::string& path, std::string& result) {
+    return unlessFailing("read link", [&] {
+        const auto shown = shownLinks.find(path);
+        if (shown == shownLinks.end()) {
+            return real.readLink(path, result);
+        }
+        result = shown->second;
+        return std::error_code();
+    });
 }
 
 std::error_code FailingFileSystem::openForWriting(const std::string& path, Handle& result) {
@@ -132,9 +150,10 @@ std::error_code FailingFileSystem::remove(const std::string& path) {
     return unlessFailing("remove", [&] { return real.remove(path); });
 }
 
-std::error_code FailingFileSystem::lockFolder(const std::string& path, Handle& result) {
+std::error_code FailingFileSystem::lockFolder(const std::string& path, Handle folder,
+                                              Handle& result) {
     result = noHandle;
-    return unlessFailing("lock folder", [&] { return real.lockFolder(path, result); });
+    return unlessFailing("lock folder", [&] { return real.lockFolder(path, folder, result); });
 }
 
 void FailingFileSystem::unlockFolder(Handle lock) {

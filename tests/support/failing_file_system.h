@@ -14,13 +14,12 @@ namespace verantis::testing {
 
 // The real file system, except that chosen calls fail. Calls are named by
 // what they do and, for a handle, by what it was opened as: "status",
-// "status of probe", "resolve", "open probe", "open for reading", "create
+// "status of probe", "read link", "open probe", "open for reading", "create
 // temporary", "open folder", "set owner", "set mode", "write", "read",
 // "sync temporary", "sync folder", "close probe", "close temporary", "close
-// folder", "close reading", "rename", "remove", "lock folder", "unlock
-// folder", "hold signals", "release signals". A failed close still closes,
-// as a real one does; every other failing call does nothing (the last three
-// cannot fail).
+// folder", "close reading", "rename", "remove", "lock folder", and the
+// three that cannot fail (cannotFail). A failed close still closes, as a
+// real one does; every other failing call does nothing.
 class FailingFileSystem : public FileSystem {
   public:
     struct Fault {
@@ -42,6 +41,13 @@ class FailingFileSystem : public FileSystem {
 
     explicit FailingFileSystem(std::vector<Fault> planned = {}, std::vector<Change> changes = {});
 
+    // The calls that are recorded but return nothing to fail.
+    static bool cannotFail(const std::string& call);
+
+    // Shows `path` as a symbolic link that names `named`, on every platform:
+    // its status reports a link, and reading the link gives `named`.
+    void showAsLink(std::string path, std::string named);
+
     // Text is formatted with `lineEnd` instead of the platform's line end.
     void endLinesWith(std::string lineEnd) { textLineEndUsed = std::move(lineEnd); }
 
@@ -61,7 +67,7 @@ class FailingFileSystem : public FileSystem {
     std::string_view textLineEnd() const override;
     std::error_code status(const std::string& path, Status& result) override;
     std::error_code status(Handle file, Status& result) override;
-    std::error_code resolve(const std::string& path, std::string& result) override;
+    std::error_code readLink(const std::string& path, std::string& result) override;
     std::error_code openForWriting(const std::string& path, Handle& result) override;
     std::error_code openForReading(const std::string& path, Handle& result) override;
     std::error_code createNew(const std::string& path, Handle& result) override;
@@ -74,7 +80,7 @@ class FailingFileSystem : public FileSystem {
     std::error_code close(Handle file) override;
     std::error_code rename(const std::string& from, const std::string& to) override;
     std::error_code remove(const std::string& path) override;
-    std::error_code lockFolder(const std::string& path, Handle& result) override;
+    std::error_code lockFolder(const std::string& path, Handle folder, Handle& result) override;
     void unlockFolder(Handle lock) override;
     void holdSignals() override;
     void releaseSignals() override;
@@ -97,6 +103,7 @@ class FailingFileSystem : public FileSystem {
     std::vector<Fault> faults;
     std::vector<Change> statusChanges;
     std::optional<std::string> textLineEndUsed;
+    std::map<std::string, std::string> shownLinks;
     std::vector<std::string> made;
     std::map<std::string, int> occurrences;
     std::map<Handle, std::string> roles;
