@@ -418,7 +418,7 @@ TEST_F(Terminal, TabCompletesFileNamesAndCtrlWDeletesToWhiteSpaceAtThePrompts) {
 TEST_F(Terminal, TabOffersTextFilesByTheNameTypedAndTheSaveWritesOverThem) {
     std::filesystem::create_directories(scratch.path() / "logs");
     for (const char* file :
-         {"notes.txt", "notes2.txt", "report.csv", "logs/day1.txt", ".notes.txt.Ab12Cd.tmp"}) {
+         {"notes.txt", "notes2.txt", "report.csv", "logs/day1.txt", ".notes.txt.new.tmp"}) {
         ScratchDir::write(scratch.path() / file, "");
     }
     startProgram();
