@@ -95,11 +95,22 @@ class Terminal : public ::testing::Test {
         return count;
     }
 
-    void enterChatWithFriendlyBot() {
+    // Answers the name prompt as Ann and waits for the menu.
+    void reachTheMenu() {
         ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
         type("Ann");
         keys({"Enter"});
         ASSERT_TRUE(waitFor("Choose (1-6): ")) << screen();
+    }
+
+    // From the menu, to the prompt of the conversation's file name.
+    void openFileNamePrompt() {
+        keys({"4", "Enter"});
+        ASSERT_TRUE(waitFor("Enter filename: ")) << screen();
+    }
+
+    void enterChatWithFriendlyBot() {
+        reachTheMenu();
         keys({"1", "Enter"});
         ASSERT_TRUE(waitFor("Select (1-2): ")) << screen();
         keys({"1", "Enter"});
@@ -198,8 +209,7 @@ TEST_F(Terminal, EditedAndRecalledLinesAreWhatIsSavedWithNoEscapeByte) {
     ASSERT_TRUE(waitFor("Press Enter to continue...")) << screen();
     keys({"Enter"});
     ASSERT_TRUE(waitFor("Choose (1-6): ", 2)) << screen();
-    keys({"4", "Enter"});
-    ASSERT_TRUE(waitFor("Enter filename: ")) << screen();
+    openFileNamePrompt();
     // File names have a list of their own: Up recalls no chat line here.
     keys({"Up"});
     type("log");
@@ -252,10 +262,7 @@ TEST_F(TerminalLocale, NoLocaleSetIsEditedAsUtf8) {
 
 TEST_F(Terminal, CtrlDAtTheMenuEndsWithStatusZeroOnAFreshLine) {
     startProgram();
-    ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
-    type("Ann");
-    keys({"Enter"});
-    ASSERT_TRUE(waitFor("Choose (1-6): ")) << screen();
+    reachTheMenu();
     keys({"C-d"});
     ASSERT_TRUE(waitFor("exit status 0")) << screen();
     // The line after the prompt begins with what the shell printed next.
@@ -384,10 +391,7 @@ TEST_F(Terminal, TabCompletesFileNamesAndCtrlWDeletesToWhiteSpaceAtThePrompts) {
     std::filesystem::create_directories(scratch.path() / "drafts");
     ScratchDir::write(scratch.path() / "docs" / "minutes.txt", "");
     startProgram();
-    ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
-    type("Ann");
-    keys({"Enter"});
-    ASSERT_TRUE(waitFor("Choose (1-6): ")) << screen();
+    reachTheMenu();
     // At the menu Tab lists nothing; libedit's own Ctrl-W would leave "7/".
     keys({"Tab", "Tab"});
     type("7/3");
@@ -422,9 +426,7 @@ TEST_F(Terminal, TabOffersTextFilesByTheNameTypedAndTheSaveWritesOverThem) {
         ScratchDir::write(scratch.path() / file, "");
     }
     startProgram();
-    ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
-    type("Ann");
-    keys({"Enter"});
+    reachTheMenu();
     const struct {
         const char* what;
         std::vector<std::string> keys;
@@ -471,12 +473,8 @@ TEST_F(Terminal, TabAsksBeforeItListsMoreThanAHundredNames) {
             scratch.path() / std::string("n").append(std::to_string(i)).append(".txt"), "");
     }
     startProgram();
-    ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
-    type("Ann");
-    keys({"Enter"});
-    ASSERT_TRUE(waitFor("Choose (1-6): ")) << screen();
-    keys({"4", "Enter"});
-    ASSERT_TRUE(waitFor("Enter filename: ")) << screen();
+    reachTheMenu();
+    openFileNamePrompt();
     const std::string question = "Display all 101 possibilities? (y or n)";
     type("n");
     keys({"Tab", "Tab"});
@@ -511,12 +509,8 @@ TEST_F(Terminal, WideNamesAreListedInAlignedColumnsThatFitTheScreen) {
         ScratchDir::write(scratch.path() / testing::utf8Path(name + ".txt"), "");
     }
     startProgram();
-    ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
-    type("Ann");
-    keys({"Enter"});
-    ASSERT_TRUE(waitFor("Choose (1-6): ")) << screen();
-    keys({"4", "Enter"});
-    ASSERT_TRUE(waitFor("Enter filename: ")) << screen();
+    reachTheMenu();
+    openFileNamePrompt();
     // Columns of the widest name, 6 columns, and two spaces.
     keys({"Tab", "Tab"});
     ASSERT_TRUE(waitFor("\nab      " + chinese + "  " + japanese + "\n")) << screen();
