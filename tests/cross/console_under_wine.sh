@@ -15,8 +15,9 @@
 #   prompt completes a folder's name, then lists the matches at a second
 #   Tab. The conversation saved holds the lines so edited, and no control
 #   byte, not even the Ctrl-A that the console types into a line.
-# - More than 100 matches: the second Tab asks first; y lists them, n goes
-#   back to the line as it was, and no answer goes into the line.
+# - More than 100 matches, or more rows than the 40 lines of the window:
+#   the second Tab asks first; y lists them, another key goes back to the
+#   line as it was, and no answer goes into the line.
 # - A file "notes2.txt" is completed as "notes2", and saved over.
 #   console_under_wine.sh <verantis.exe>
 set -euo pipefail
@@ -90,8 +91,10 @@ if [ ${#files[@]} -ne 1 ] || ! cmp -s "${files[0]}" <(printf '\xc3\xabo\x61\r\n0
     exit 1
 fi
 
-mkdir logs alpha1 alpha2 many
+mkdir logs alpha1 alpha2 many wide
 for number in $(seq -w 120); do : >"many/f$number.txt"; done
+# One column of 50 rows in a window 100 wide.
+for number in $(seq -w 50); do : >"wide/$number$(printf 'w%.0s' $(seq 58)).txt"; done
 echo old >notes2.txt
 : >notes2.csv
 start "Enter your name:"
@@ -132,6 +135,14 @@ keys 'many/f' Tab Tab n
 wait_for "(y or n)Enter filename: many/f"
 keys 'x' Enter
 wait_for "Conversation saved to many/fx.txt"
+keys Enter 4 Enter
+wait_for "Enter filename:"
+keys 'wide/' Tab Tab
+wait_for "Display all 50 possibilities? (y or n)"
+keys q
+wait_for "(y or n)Enter filename: wide/"
+keys 'x' Enter
+wait_for "Conversation saved to wide/x.txt"
 keys Enter 4 Enter
 wait_for "Enter filename:"
 keys 'not' Tab Enter
