@@ -97,6 +97,10 @@ std::string FileNameCompletion::question() const {
     return "Display all " + std::to_string(names.size()) + " possibilities? (y or n)";
 }
 
+bool FileNameCompletion::listsAfter(wchar_t answer) {
+    return answer == L'y' || answer == L'Y';
+}
+
 std::string FileNameCompletion::listing(std::size_t width) const {
     const auto [columnWidth, rows] = layout(width);
     std::string text;

@@ -41,9 +41,11 @@ class FileNameCompletion {
     // count then decides.
     bool asksBeforeListing(std::size_t width, std::size_t height) const;
 
-    // "Display all N possibilities? (y or n)", without a line end. Only y
-    // (or Y) lists them; any other key leaves the line as it was.
+    // "Display all N possibilities? (y or n)", without a line end.
     std::string question() const;
+    // Whether the key that answers question() lists the matches: only y (or
+    // Y) does; any other key leaves the line as it was.
+    static bool listsAfter(wchar_t answer);
 
     // The matches in columns, down then across, for a screen `width` columns
     // wide: each column as wide as the widest name on the screen

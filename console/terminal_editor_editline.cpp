@@ -481,14 +481,15 @@ class EditlineEditor : public LineEditor {
     }
 
     // Reads the answer to a question, a whole key, so that no part of an
-    // escape sequence reaches the line after it. Whether it was y or Y.
+    // escape sequence reaches the line after it. Whether it lists the
+    // matches.
     static bool answeredYes(EditLine* line) {
         wchar_t key = 0;
         if (::el_wgetc(line, &key) != 1) {
             return false;
         }
         if (key != L'\033') {
-            return key == L'y' || key == L'Y';
+            return FileNameCompletion::listsAfter(key);
         }
         if (::el_wgetc(line, &key) == 1 && (key == L'[' || key == L'O')) {
             readSequence(line, key);

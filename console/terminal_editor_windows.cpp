@@ -66,6 +66,29 @@ INPUT_RECORD keyPress(const WakeupEdit::Key& key) {
     return record;
 }
 
+// A key that is pressed with others and means nothing alone.
+bool isModifier(WORD virtualKey) {
+    switch (virtualKey) {
+        case VK_SHIFT:
+        case VK_CONTROL:
+        case VK_MENU:
+        case VK_LSHIFT:
+        case VK_RSHIFT:
+        case VK_LCONTROL:
+        case VK_RCONTROL:
+        case VK_LMENU:
+        case VK_RMENU:
+        case VK_LWIN:
+        case VK_RWIN:
+        case VK_CAPITAL:
+        case VK_NUMLOCK:
+        case VK_SCROLL:
+            return true;
+        default:
+            return false;
+    }
+}
+
 class ConsoleEditor : public LineEditor {
   public:
     // `console` is in line mode already; `mode` is the one it had before.
@@ -103,18 +126,29 @@ class ConsoleEditor : public LineEditor {
                 break;
             }
             WakeupEdit edit(line);
-            std::string listing;
+            std::optional<FileNameCompletion> toList;
             if (edit.key() == WakeupEdit::ctrlW) {
                 edit.deleteWord();
             } else if (kind == PromptKind::FileName) {
-                listing = complete(edit);
+                toList = complete(edit);
             }
             // The next read starts with the whole line, and so with the
-            // cursor at its end; a listing goes below the line, and the
-            // line is drawn again below it.
+            // cursor at its end; a listing, or the question before it, goes
+            // below the line, and the line is drawn again below them.
             std::wstring drawn = edit.afterCursor();
-            if (!listing.empty()) {
-                drawn += L'\n' + wideOf(listing + prompt) + edit.initialText();
+            if (toList) {
+                drawn += L'\n';
+                const WindowSize window = windowSize();
+                if (toList->asksBeforeListing(window.width, window.height)) {
+                    draw(drawn + wideOf(toList->question()));
+                    drawn = L'\n';
+                    if (answersYes()) {
+                        drawn += wideOf(toList->listing(screenWidth()));
+                    }
+                } else {
+                    drawn += wideOf(toList->listing(screenWidth()));
+                }
+                drawn += wideOf(prompt) + edit.initialText();
             }
             draw(drawn);
             initial = edit.initialText();
@@ -171,20 +205,39 @@ class ConsoleEditor : public LineEditor {
 
     // Tab at the file name prompt: completes the name before the cursor as
     // far as the matches agree. A Tab that finds the line as the Tab before
-    // left it returns the matches' listing instead.
-    std::string complete(WakeupEdit& edit) {
+    // left it returns the matches to list instead.
+    std::optional<FileNameCompletion> complete(WakeupEdit& edit) {
         const std::string typed = utf8Of(WakeupEdit::printable(edit.beforeCursor()));
-        const FileNameCompletion completion(typed);
+        FileNameCompletion completion(typed);
         const std::string completed = completion.completed();
-        std::string listing;
+        std::optional<FileNameCompletion> toList;
         if (completed.size() > typed.size()) {
             edit.insert(wideOf(completed.substr(typed.size())));
         } else if (completion.matches().size() > 1 &&
                    afterLastTab == LineState{edit.beforeCursor(), edit.afterCursor()}) {
-            listing = completion.listing(screenWidth());
+            toList = std::move(completion);
         }
         afterLastTab = LineState{edit.beforeCursor(), edit.afterCursor()};
-        return listing;
+        return toList;
+    }
+
+    // Reads the key that answers the question before a listing: the next
+    // key pressed, but for a modifier alone. Events before it, which line
+    // input ignores, go with it; those after it stay for the next read.
+    // Whether it lists the matches; a read that fails does not, and the
+    // next read meets the failure.
+    bool answersYes() const {
+        for (;;) {
+            INPUT_RECORD record{};
+            DWORD count = 0;
+            if (::ReadConsoleInputW(input, &record, 1, &count) == 0 || count == 0) {
+                return false;
+            }
+            if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown != 0 &&
+                !isModifier(record.Event.KeyEvent.wVirtualKeyCode)) {
+                return FileNameCompletion::listsAfter(record.Event.KeyEvent.uChar.UnicodeChar);
+            }
+        }
     }
 
     // Whether reads end at Tab and Ctrl-W: only where the editor can draw.
@@ -198,6 +251,22 @@ class ConsoleEditor : public LineEditor {
             ::WriteConsoleW(screen, text.data(), static_cast<DWORD>(text.size()), &written,
                             nullptr);
         }
+    }
+
+    struct WindowSize {
+        std::size_t width;
+        std::size_t height;
+    };
+    // The size of the console's window, the part of its buffer on the
+    // screen; 80 wide and of no known height where it cannot be had.
+    WindowSize windowSize() const {
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        if (::GetConsoleScreenBufferInfo(screen, &info) == 0 ||
+            info.srWindow.Right < info.srWindow.Left || info.srWindow.Bottom < info.srWindow.Top) {
+            return {80, 0};
+        }
+        return {static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1),
+                static_cast<std::size_t>(info.srWindow.Bottom - info.srWindow.Top + 1)};
     }
 
     // The width of the console's screen buffer, where its lines wrap; 80

@@ -15,6 +15,10 @@
 #   prompt completes a folder's name, then lists the matches at a second
 #   Tab. The conversation saved holds the lines so edited, and no control
 #   byte, not even the Ctrl-A that the console types into a line.
+# - More than 100 matches, or more rows than the 40 lines of the window:
+#   the second Tab asks first; y lists them, another key goes back to the
+#   line as it was, and no answer goes into the line.
+# - A file "notes2.txt" is completed as "notes2", and saved over.
 #   console_under_wine.sh <verantis.exe>
 set -euo pipefail
 program=$(realpath "$1")
@@ -87,7 +91,12 @@ if [ ${#files[@]} -ne 1 ] || ! cmp -s "${files[0]}" <(printf '\xc3\xabo\x61\r\n0
     exit 1
 fi
 
-mkdir logs alpha1 alpha2
+mkdir logs alpha1 alpha2 many wide
+for number in $(seq -w 120); do : >"many/f$number.txt"; done
+# One column of 50 rows in a window 100 wide.
+for number in $(seq -w 50); do : >"wide/$number$(printf 'w%.0s' $(seq 58)).txt"; done
+echo old >notes2.txt
+: >notes2.csv
 start "Enter your name:"
 keys 'Kim' Tab Enter
 wait_for "Welcome, Kim!"
@@ -112,12 +121,43 @@ keys 'al' Tab Tab
 wait_for "alpha1/  alpha2/"
 keys '1/x' Enter
 wait_for "Conversation saved to alpha1/x.txt"
+keys Enter 4 Enter
+wait_for "Enter filename:"
+keys 'many/f' Tab Tab
+wait_for "Display all 120 possibilities? (y or n)"
+keys y
+wait_for "f120"
+keys '120' Enter
+wait_for "Conversation saved to many/f120.txt"
+keys Enter 4 Enter
+wait_for "Enter filename:"
+keys 'many/f' Tab Tab n
+wait_for "(y or n)Enter filename: many/f"
+keys 'x' Enter
+wait_for "Conversation saved to many/fx.txt"
+keys Enter 4 Enter
+wait_for "Enter filename:"
+keys 'wide/' Tab Tab
+wait_for "Display all 50 possibilities? (y or n)"
+keys q
+wait_for "(y or n)Enter filename: wide/"
+keys 'x' Enter
+wait_for "Conversation saved to wide/x.txt"
+keys Enter 4 Enter
+wait_for "Enter filename:"
+keys 'not' Tab Enter
+wait_for "Conversation saved to notes2.txt"
 keys Enter 6 Enter
 wait_for "exit status 0"
 if [ "$(grep -a '^You: ' logs/mine.txt)" != $'You: hello ld\r\nYou: Xworld\r\nYou: ab\r' ] ||
     tr -d '\r\n' <logs/mine.txt | LC_ALL=C grep -q '[[:cntrl:]]'; then
     echo "FAIL: the conversation saved is not the lines as edited, or holds a control byte:"
     od -c logs/mine.txt
+    exit 1
+fi
+if [ -e notes2.txt.txt ] || ! cmp -s notes2.txt logs/mine.txt; then
+    echo "FAIL: notes2 was not completed to its stem and saved over:"
+    ls
     exit 1
 fi
 
@@ -139,4 +179,4 @@ start "Try 'verantis --help'" 'Zoë'
 wait_for "verantis: extra operand 'Zoë'"
 wait_for "exit status 2"
 
-echo "the console shows and saves names as typed, edits with Tab and Ctrl-W as a terminal does, and shows an operand refused as typed"
+echo "the console shows and saves names as typed, edits with Tab and Ctrl-W as a terminal does, asks before a long listing, and shows an operand refused as typed"
