@@ -165,7 +165,10 @@ void User::saveUserData(std::ostream& out) {
     try {
         const std::optional<std::string> path = storedDataUnread ? std::nullopt : dataFilePath();
         std::int32_t total = messageCount;
-        const bool saved = saveFile(
+        // Also after a save that failed once its file was moved into place:
+        // the file holds the total then, and a second save must not add the
+        // same messages again.
+        const bool inFile = saveFile(
             path,
             [&](AtomicFileWriter& file) {
                 // Read under the folder's lock, which every save holds: no
@@ -183,7 +186,7 @@ void User::saveUserData(std::ostream& out) {
                 return std::error_code();
             },
             report, out, files);
-        if (saved) {
+        if (inFile) {
             messageCount = total;
             countInFile = total;
         }

@@ -41,7 +41,9 @@ class User {
     // its own the count read is the one loaded. A file that has disappeared
     // counts as 0; one that cannot be read again fails the save with the
     // reason, as a load reports it. Never throws; a failed save leaves the
-    // old file and the count intact. After a load that found a file it could
+    // old file and the count intact, but for one that failed only in the
+    // folder's sync after the move: the file then holds the total, and so
+    // does the count. After a load that found a file it could
     // not read (an error, or a file the user may not read), the file is
     // never replaced: its count was not read, so the count in memory would
     // write over it.

@@ -350,6 +350,7 @@ std::error_code AtomicFileWriter::commit(const Content& content) {
         return error;
     }
     tempPath.clear();
+    moved = true;
     const std::error_code unsynced = syncFolder();
     release();
     return unsynced;

@@ -144,6 +144,10 @@ class AtomicFileWriter {
     // (the folder's sync), in which case the new content is in place.
     std::error_code commit(const Content& content);
 
+    // Whether commit() moved the new content over the target: after a save,
+    // and after one that failed only in the folder's sync.
+    bool replaced() const { return moved; }
+
     // The size past which buffered content is written out. The buffer grows
     // with the content up to it.
     static constexpr std::size_t bufferSize = std::size_t{1} << 20;
@@ -185,6 +189,7 @@ class AtomicFileWriter {
     // The folder's lock; noHandle where the folder cannot be locked.
     FileSystem::Handle lock = FileSystem::noHandle;
     bool holdingSignals = false;
+    bool moved = false;
     // The first failure, which ends the save.
     std::error_code error;
 };

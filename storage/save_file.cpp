@@ -8,15 +8,18 @@ bool saveFile(const std::optional<std::string>& path, const AtomicFileWriter::Co
               const SaveMessages& messages, std::ostream& out, FileSystem& files) {
     // What the content returned, told from the writer's own failures.
     std::error_code unmade;
+    bool replaced = false;
     const std::error_code failed = [&] {
         if (!path) {
             return std::make_error_code(std::errc::invalid_argument);
         }
         AtomicFileWriter file(*path, files);
-        return file.commit([&](AtomicFileWriter& writer) {
+        const std::error_code committed = file.commit([&](AtomicFileWriter& writer) {
             unmade = content(writer);
             return unmade;
         });
+        replaced = file.replaced();
+        return committed;
     }();
     if (!failed) {
         out << messages.saved << (messages.savedNamesFile ? *path : std::string()) << std::endl;
@@ -25,7 +28,7 @@ bool saveFile(const std::optional<std::string>& path, const AtomicFileWriter::Co
     } else {
         out << messages.errorPrefix << messages.failure << std::endl;
     }
-    return !failed;
+    return replaced;
 }
 
 }  // namespace verantis

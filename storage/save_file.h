@@ -27,7 +27,8 @@ struct SaveMessages {
 // that cannot be a file name) fails at once. A failure of the save is
 // reported, not thrown; only what no save expects (memory running out) is
 // thrown, for the caller to report after `errorPrefix` with its message.
-// Returns whether the file was saved.
+// Returns whether the file holds the new content: after a save, and after
+// one whose only failure was the folder's sync after the move.
 bool saveFile(const std::optional<std::string>& path, const AtomicFileWriter::Content& content,
               const SaveMessages& messages, std::ostream& out,
               FileSystem& files = FileSystem::platform());

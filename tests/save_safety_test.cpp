@@ -21,6 +21,7 @@
 #include "storage/save_file.h"
 #include "tests/support/failing_file_system.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/test_platform.h"
 #include "tests/support/text_mode.h"
 
 namespace verantis {
@@ -29,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FailingFileSystem;
 using testing::inTextMode;
+using testing::onWindows;
 using testing::ScratchDir;
 using testing::utf8Path;
 using Fault = FailingFileSystem::Fault;
@@ -334,6 +336,25 @@ TEST(TwoSessions, DecidedOutcomesOfTheReadAgainAndTheLock) {
         EXPECT_EQ(ScratchDir::read("Ann_data.txt"), c.stored.empty() ? c.storedThen : c.stored);
         EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
     }
+}
+
+// A save whose folder cannot be synced after the move fails, but its total
+// is in the file: the count becomes that total, so that saving again adds
+// nothing twice.
+TEST(TwoSessions, SaveAgainAfterAFailedFolderSyncCountsEachMessageOnce) {
+    if (onWindows()) {
+        GTEST_SKIP() << "Windows has no call that syncs a folder: a save opens none";
+    }
+    ScratchDir scratch;
+    ScratchDir::write("Ann_data.txt", "Ann\n41\n");
+    FailingFileSystem files({{"sync folder", std::errc::io_error}});
+    Session ann(files, 3);
+    EXPECT_EQ(ann.save(), " Error saving: Cannot save file\n");
+    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), inTextMode("Ann\n44\n"));
+    EXPECT_EQ(ann.user.getMessageCount(), 44);
+    EXPECT_EQ(ann.save(), "User data saved!\n");
+    EXPECT_EQ(ann.user.getMessageCount(), 44);
+    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), inTextMode("Ann\n44\n"));
 }
 
 // The conversation is a whole document: the last save wins, and it too
