@@ -132,6 +132,7 @@ TEST(DisplayWidth, CountsTheColumnsOfEachCharacter) {
         {"Korean", "\xED\x95\x9C", 2},
         {"fullwidth Latin", "\xEF\xBC\xA1", 2},
         {"an emoji beyond the 16-bit range", "\xF0\x9F\x98\x80", 2},
+        {"a transport emoji (rocket)", "\xF0\x9F\x9A\x80", 2},
         {"a byte that is no UTF-8",
          "a\xFF"
          "b",
