@@ -23,6 +23,15 @@ std::filesystem::path pathOf(std::string_view utf8) {
     return {std::u8string(utf8.begin(), utf8.end())};
 }
 
+// A name as the listing writes it: a control character would act on the
+// terminal, and shows as '?' instead.
+std::string shownName(std::string name) {
+    std::replace_if(
+        name.begin(), name.end(),
+        [](char byte) { return static_cast<unsigned char>(byte) < 0x20 || byte == '\x7f'; }, '?');
+    return name;
+}
+
 std::string utf8Of(const std::filesystem::path& path) {
     const std::u8string utf8 = path.u8string();
     return {utf8.begin(), utf8.end()};
@@ -106,7 +115,7 @@ std::string FileNameCompletion::listing(std::size_t width) const {
     std::string text;
     for (std::size_t row = 0; row < rows; ++row) {
         for (std::size_t at = row; at < names.size(); at += rows) {
-            text += names[at];
+            text += shownName(names[at]);
             if (at + rows < names.size()) {
                 text.append(columnWidth - displayWidth(names[at]), ' ');
             }

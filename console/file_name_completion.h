@@ -49,8 +49,8 @@ class FileNameCompletion {
 
     // The matches in columns, down then across, for a screen `width` columns
     // wide: each column as wide as the widest name on the screen
-    // (displayWidth) and two spaces, as the shells list them. Every row ends
-    // with '\n'.
+    // (displayWidth) and two spaces, as the shells list them. A control
+    // character in a name is shown as '?'. Every row ends with '\n'.
     std::string listing(std::size_t width) const;
 
   private:

@@ -242,6 +242,7 @@ class EditlineEditor : public LineEditor {
                     ::el_resize(line);
                 }
                 if (TerminalSignals::continued()) {
+                    TerminalSignals::takeTerminal();
                     ::el_set(line, EL_REFRESH);
                 }
                 continue;

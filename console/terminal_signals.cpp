@@ -78,9 +78,9 @@ extern "C" void stopBySignal(int signal) {
 extern "C" void continueAfterStop(int /*signal*/) {
     const int savedErrno = errno;
     // Continued in the background (bg), the program leaves the terminal to
-    // the foreground; it is stopped again when it reads, and continued again
-    // by fg.
-    if (haveEditingSettings && setTerminal(editingSettings)) {
+    // the foreground here; the reader then takes it back (takeTerminal).
+    if (haveEditingSettings) {
+        setTerminal(editingSettings);
         wasContinued = true;
     }
     errno = savedErrno;
@@ -146,6 +146,20 @@ void TerminalSignals::keepEditingSettings() {
     if (!haveEditingSettings) {
         haveEditingSettings = ::tcgetattr(STDIN_FILENO, &editingSettings) == 0;
     }
+}
+
+void TerminalSignals::takeTerminal() {
+    if (!haveEditingSettings) {
+        return;
+    }
+    // Stops until fg, as a read from the background would; where SIGTTOU is
+    // ignored the program goes on, and leaves the foreground's settings be.
+    if (::tcgetpgrp(STDIN_FILENO) != ::getpgrp()) {
+        ::raise(SIGTTOU);
+    }
+    // A failure leaves the terminal as it is; the line is drawn again all
+    // the same.
+    setTerminal(editingSettings);
 }
 
 bool TerminalSignals::continued() {

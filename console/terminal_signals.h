@@ -15,7 +15,8 @@ namespace verantis {
 //   status 130). A signal that was ignored stays ignored.
 // - SIGTSTP (Ctrl-Z): the same settings are put back and the program stops;
 //   SIGCONT (fg) puts the editor's settings back, and the line is to be drawn
-//   again (continued()).
+//   again (continued()). Continued in the background (bg), where a later fg
+//   sends no SIGCONT, the editor's settings wait for takeTerminal().
 // - SIGWINCH: the editor is to read the screen's size again (resized()).
 //
 // Handlers restart the calls they interrupt, all but a wait for input
@@ -36,8 +37,12 @@ class TerminalSignals {
     static void keepEditingSettings();
 
     // Whether the program was continued since the last call; the line is to
-    // be drawn again.
+    // be drawn again, after takeTerminal().
     static bool continued();
+    // Puts the editor's settings on the terminal, outside a handler. In the
+    // background this first stops the program (SIGTTOU) until it is brought
+    // to the foreground; a terminal still not in its hands is left alone.
+    static void takeTerminal();
     // Whether the screen changed size since the last call.
     static bool resized();
 };

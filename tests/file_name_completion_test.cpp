@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "console/display_width.h"
 #include "tests/support/scratch_dir.h"
@@ -118,6 +119,21 @@ TEST_F(CompletionFolder, ColumnsAreAsWideAsTheNamesOnTheScreen) {
     EXPECT_EQ(wide.listing(20), "ab      " + chinese + "\n" + accented + "\n");
 }
 
+// A control character in a name would act on the terminal (an escape
+// sequence) or move its cursor (a tab), so the listing shows a mark for it,
+// the one column that the name's width counts for it.
+TEST(NameListing, ShowsAMarkForEachControlCharacterInAName) {
+    const ScratchDir scratch;
+    for (const std::string file : {"a\x1b]0;x\x07.txt", "b\tc.txt", "d\x7f.txt"}) {
+        std::ofstream(utf8Path(file)).put('\n');
+        if (!std::filesystem::exists(utf8Path(file))) {
+            GTEST_SKIP() << "this file system takes no control character in a name";
+        }
+    }
+    const FileNameCompletion all("");
+    EXPECT_EQ(all.listing(100), "a?]0;x?  b?c      d?\n");
+}
+
 TEST(DisplayWidth, CountsTheColumnsOfEachCharacter) {
     const struct {
         const char* what;
@@ -132,6 +148,7 @@ TEST(DisplayWidth, CountsTheColumnsOfEachCharacter) {
         {"Korean", "\xED\x95\x9C", 2},
         {"fullwidth Latin", "\xEF\xBC\xA1", 2},
         {"an emoji beyond the 16-bit range", "\xF0\x9F\x98\x80", 2},
+        {"a transport emoji (rocket)", "\xF0\x9F\x9A\x80", 2},
         {"a byte that is no UTF-8",
          "a\xFF"
          "b",

@@ -619,5 +619,31 @@ TEST_F(Terminal, CtrlZStopsWithTheTerminalSaneAndFgGoesOnWithTheLine) {
     EXPECT_TRUE(waitFor("Welcome, Ann!")) << screen();
 }
 
+// Continued in the background (bg), the program leaves the terminal alone;
+// bash's fg then sends no signal, and the program takes the terminal back
+// itself, so that the keys edit the line again.
+TEST_F(Terminal, CtrlZThenBgAndFgGoesOnEditingTheLine) {
+    start("PS1='sh> ' exec bash --norc --noprofile -i");
+    ASSERT_TRUE(waitFor("sh> ")) << screen();
+    type("command '" + ChildProcess::programPath() + "'");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
+    type("An");
+    keys({"C-z"});
+    ASSERT_TRUE(waitFor("sh> ", 2)) << screen();
+    type("bg");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("sh> ", 3)) << screen();
+    type("fg");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Enter your name: An", 2)) << screen();
+    keys({"C-a"});
+    type("J");
+    keys({"C-e"});
+    type("n");
+    keys({"Enter"});
+    EXPECT_TRUE(waitFor("Welcome, JAnn!")) << screen();
+}
+
 }  // namespace
 }  // namespace verantis
