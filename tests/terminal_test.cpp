@@ -95,6 +95,19 @@ class Terminal : public ::testing::Test {
         return count;
     }
 
+    // Starts the program from an interactive `shell`, types "An" at the name
+    // prompt and stops it with Ctrl-Z, back at the shell's prompt.
+    void stopAtTheNamePrompt(const std::string& shell) {
+        start("PS1='sh> ' exec " + shell);
+        ASSERT_TRUE(waitFor("sh> ")) << screen();
+        type("command '" + ChildProcess::programPath() + "'");
+        keys({"Enter"});
+        ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
+        type("An");
+        keys({"C-z"});
+        ASSERT_TRUE(waitFor("sh> ", 2)) << screen();
+    }
+
     // Answers the name prompt as Ann and waits for the menu.
     void reachTheMenu() {
         ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
@@ -599,14 +612,7 @@ TEST_F(Terminal, ASignalAtAPromptEndsTheProgramAloneAndLeavesTheTerminalSane) {
 // Ctrl-Z gives the terminal back to the shell in its normal mode; fg draws
 // the line again and editing goes on.
 TEST_F(Terminal, CtrlZStopsWithTheTerminalSaneAndFgGoesOnWithTheLine) {
-    start("PS1='sh> ' exec sh -i");
-    ASSERT_TRUE(waitFor("sh> ")) << screen();
-    type("command '" + ChildProcess::programPath() + "'");
-    keys({"Enter"});
-    ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
-    type("An");
-    keys({"C-z"});
-    ASSERT_TRUE(waitFor("sh> ", 2)) << screen();
+    stopAtTheNamePrompt("sh -i");
     type("stty -a; echo listed");
     keys({"Enter"});
     ASSERT_TRUE(waitFor("\nlisted")) << screen();
@@ -623,14 +629,7 @@ TEST_F(Terminal, CtrlZStopsWithTheTerminalSaneAndFgGoesOnWithTheLine) {
 // bash's fg then sends no signal, and the program takes the terminal back
 // itself, so that the keys edit the line again.
 TEST_F(Terminal, CtrlZThenBgAndFgGoesOnEditingTheLine) {
-    start("PS1='sh> ' exec bash --norc --noprofile -i");
-    ASSERT_TRUE(waitFor("sh> ")) << screen();
-    type("command '" + ChildProcess::programPath() + "'");
-    keys({"Enter"});
-    ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
-    type("An");
-    keys({"C-z"});
-    ASSERT_TRUE(waitFor("sh> ", 2)) << screen();
+    stopAtTheNamePrompt("bash --norc --noprofile -i");
     type("bg");
     keys({"Enter"});
     ASSERT_TRUE(waitFor("sh> ", 3)) << screen();
