@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace verantis {
+
+// UTF-8 text as a reader sees it, by Unicode's own data (the tables in
+// unicode_tables.cpp, made by a script from the Unicode data files), the same
+// on every platform and under any locale.
+
+// One code point read from UTF-8. A byte that starts no valid character
+// (a stray continuation, an overlong or cut form, a surrogate) is read as
+// one byte, with `valid` false.
+struct Utf8Character {
+    char32_t codePoint = 0;
+    std::size_t length = 1;
+    bool valid = false;
+};
+Utf8Character decodeUtf8(std::string_view text, std::size_t offset);
+void appendUtf8(std::string& text, char32_t codePoint);
+
+// Where the grapheme cluster (a character as a reader sees it: a letter with
+// its combining marks, an emoji with its modifiers and joiners) that starts at
+// `offset` ends, and where the one that ends at `offset` starts. An invalid
+// byte is a cluster of its own.
+std::size_t nextClusterEnd(std::string_view text, std::size_t offset);
+std::size_t previousClusterStart(std::string_view text, std::size_t offset);
+
+// The columns a cluster takes on a terminal: 2 for a wide or emoji one, 1
+// for any other, a control character or an invalid byte included (which the
+// editor never writes raw), and 0 for none.
+std::size_t clusterWidth(std::string_view cluster);
+// The columns of the clusters of `text`, summed.
+std::size_t displayWidth(std::string_view text);
+
+// Unicode's simple case mappings of one code point (itself where it has none).
+char32_t upperCase(char32_t codePoint);
+char32_t lowerCase(char32_t codePoint);
+// A letter or a digit, by its general category (L* or N*).
+bool isLetterOrDigit(char32_t codePoint);
+
+}  // namespace verantis
