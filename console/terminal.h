@@ -13,8 +13,9 @@ namespace verantis {
 // the screen.
 //
 // What the editor writes is UTF-8 text and this small set of VT sequences,
-// which every adapter must carry out: "\r", "\n" (down a row, scrolling at
-// the bottom), "\a" (the bell), ESC [ n A / B / C / D (the cursor up, down,
+// which every adapter must carry out: "\r" (to the row's first column), "\n"
+// (to the first column of the next row, scrolling at the bottom), "\a" (the
+// bell), ESC [ n A / B / C / D (the cursor up, down,
 // right, left by n >= 1), ESC [ K (erase to the end of the row) and ESC [ J
 // (erase to the end of the screen). Text wraps at the last column as a VT
 // terminal wraps it: the cursor waits there until the next character.
