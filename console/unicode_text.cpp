@@ -1,6 +1,8 @@
 #include "console/unicode_text.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <span>
 
 #include "console/unicode_tables.h"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -189,6 +190,7 @@ TEST(ClusterWidth, CountsTheColumnsATerminalGivesEachCluster) {
         {"a flag", utf8(U"\U0001F1EB\U0001F1F7"), 2},
         {"two flags", utf8(U"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA"), 4},
         {"a skin-tone modifier", utf8(U"\U0001F44B\U0001F3FD"), 2},
+        {"an Arabic number sign, prepended to its digit", utf8(U"\u060012"), 2},
         {"a control character", "a\tb", 3},
         {"a zero-width space", utf8(U"a\u200Bb"), 2},
         {"a soft hyphen", utf8(U"a\u00ADb"), 3},
@@ -221,7 +223,8 @@ TEST(CaseMapping, FollowsUnicodesSimpleMappings) {
         {U'\u00E9', U'\u00C9', U'\u00E9'},  // é
         {U'\u00DF', U'\u00DF', U'\u00DF'},  // ß: SS only by the full mappings
         {U'\u0101', U'\u0100', U'\u0101'},  // ā: capitals and small letters alternate
-        {U'\u0100', U'\u0100', U'\u0101'},
+        {U'\u0102', U'\u0102', U'\u0103'},  // Ă
+        {U'\u0103', U'\u0102', U'\u0103'},
         {U'\u03C3', U'\u03A3', U'\u03C3'},  // σ
         {U'\u03C2', U'\u03A3', U'\u03C2'},  // final ς
         {U'\u0391', U'\u0391', U'\u03B1'},  // Α
