@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "console/display_width.h"
+#include "console/unicode_text.h"
 
 namespace verantis {
 
