@@ -30,14 +30,19 @@ else
             -DVERANTIS_ZIG="$zig" -DFETCHCONTENT_SOURCE_DIR_GOOGLETEST="${GOOGLETEST_SOURCE:-/usr/src/googletest}" \
             -Wno-dev >/dev/null
         cmake --build "$build/$arch" -j 2 >/dev/null
-        # Every program of the slice is one of its processor.
+        # Every program of the slice (the program and its test programs) is
+        # one of its processor.
+        programs=0
         while read -r program; do
             [ "$("$lipo" -archs "$program" | tr -d " ")" = "$arch" ] || {
                 echo "macos_build.sh: $program is not an $arch program" >&2
                 exit 1
             }
+            programs=$((programs + 1))
         done < <(find "$build/$arch" -path "$build/$arch/_deps" -prune -o -type f -perm -u+x \
             \( -name verantis -o -name '*_tests' \) -print)
+        [ "$programs" -gt 1 ] || { echo "macos_build.sh: no test program for $arch" >&2; exit 1; }
+        echo "$build/$arch: $programs programs of $arch, built and linked"
     done
     "$lipo" -create "$build/arm64/verantis" "$build/x86_64/verantis" -output "$build/verantis"
 fi
