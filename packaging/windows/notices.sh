@@ -10,7 +10,7 @@ set -euo pipefail
 
 copyright() {
     local file
-    file=$(dpkg -L "$1" | grep -m1 -x "/usr/share/doc/$1/copyright") || {
+    file=$(dpkg -L "$1" | grep -x "/usr/share/doc/$1/copyright") || {
         echo "notices.sh: no copyright file of $1 (is it installed?)" >&2
         exit 1
     }
