@@ -240,18 +240,34 @@ TEST(Changelog, EveryVersionHeadingHasItsLink) {
     EXPECT_GT(headings, 0U);
 }
 
-// The newest entry of the changelog is this version's, and the release's
-// notes, as the release workflow extracts them, are that entry's text, whole.
-TEST(Changelog, NewestEntryIsTheVersionOfTheProgramAndGivesTheReleaseNotes) {
+// The newest version of the changelog, below what is not yet released, is
+// dated, and the release's notes, as the release workflow extracts them, are
+// its entry's text, whole. Until this version has its entry (made in the
+// commit its tag names), there are no notes for it, so that its tag is
+// refused.
+TEST(Changelog, NewestVersionGivesTheReleaseNotesAndAnUntaggedVersionNone) {
     const std::string changelog = ScratchDir::read(VERANTIS_CHANGELOG);
     std::size_t heading = changelog.find("\n## [");
     if (heading != std::string::npos && changelog.compare(heading, 16, "\n## [Unreleased]") == 0) {
         heading = changelog.find("\n## [", heading + 1);
     }
-    ASSERT_NE(heading, std::string::npos) << "no version in the changelog";
+    ChildProcess::Options options;
+    options.command = {"bash", VERANTIS_RELEASE_NOTES, VERANTIS_VERSION, VERANTIS_CHANGELOG};
+    options.ignoreWrapper = true;
+    ChildProcess notes(options);
+    const int status = notes.finish();
+
     const std::size_t headingEnd = changelog.find('\n', heading + 1);
-    const std::string newest = changelog.substr(heading + 1, headingEnd - heading - 1);
-    EXPECT_TRUE(newest.starts_with(std::string("## [") + VERANTIS_VERSION + "] - ")) << newest;
+    const std::string newest = heading == std::string::npos
+                                   ? std::string()
+                                   : changelog.substr(heading + 1, headingEnd - heading - 1);
+    const std::regex datedVersion(R"(## \[[0-9.]+\] - \d{4}-\d{2}-\d{2})");
+    EXPECT_TRUE(newest.empty() || std::regex_match(newest, datedVersion)) << newest;
+    if (!newest.starts_with(std::string("## [") + VERANTIS_VERSION + "] ")) {
+        EXPECT_EQ(status, 1) << "notes for the untagged " << VERANTIS_VERSION;
+        EXPECT_EQ(notes.output(), "");
+        return;
+    }
 
     // The entry's text: up to the next heading or to the link definitions
     // that end the file, without the blank lines around it.
@@ -265,11 +281,7 @@ TEST(Changelog, NewestEntryIsTheVersionOfTheProgramAndGivesTheReleaseNotes) {
         headingEnd, next == std::string::npos ? std::string::npos : next + 1 - headingEnd);
     entry.erase(0, entry.find_first_not_of('\n'));
     entry.erase(entry.find_last_not_of('\n') + 1);
-    ChildProcess::Options options;
-    options.command = {"bash", VERANTIS_RELEASE_NOTES, VERANTIS_VERSION, VERANTIS_CHANGELOG};
-    options.ignoreWrapper = true;
-    ChildProcess notes(options);
-    EXPECT_EQ(notes.finish(), 0);
+    EXPECT_EQ(status, 0);
     EXPECT_FALSE(entry.empty());
     EXPECT_EQ(notes.output(), entry + "\n");
 }

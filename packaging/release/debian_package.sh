@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package of a release, and its checks. The package is built
 # without the tests, from the commit checked out, dated by that commit, so
-# that the same commit gives the same bytes in any folder. Then: lintian
+# that the same commit gives the same bytes in any folder and under any
+# umask. Then: lintian
 # reports nothing, down to the pedantic level, but what is overridden with
 # its reason; the program is hardened; and the program the package installs
 # runs a session that saves. Prints the package's path last.
@@ -17,7 +18,10 @@ trap 'rm -rf "$unpacked"' EXIT
 cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVERANTIS_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j 2 >/dev/null
 rm -f "$build"/verantis_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
+# The package's ar container stores the modes of the files it is made of,
+# which cpack writes under the packager's umask: under one of its own, the
+# same commit gives the same bytes under any umask.
+(cd "$build" && umask 022 && cpack -G DEB >/dev/null)
 deb=$(echo "$build"/verantis_*_*.deb)
 
 lintian -I --pedantic --fail-on error,warning,info,pedantic "$deb"
