@@ -125,8 +125,11 @@ TEST_F(CompletionFolder, ColumnsAreAsWideAsTheNamesOnTheScreen) {
 // counts for it.
 TEST(NameListing, OffersNoNameWithAControlCharacterAndMarksBytesThatAreNoText) {
     const ScratchDir scratch;
-    for (const std::string file : {"a\x1b]0;x\x07.txt", "b\tc.txt", "d\x7f.txt", "e\nf.txt",
-                                   "g\xC2\x9B.txt", "h\x9B" "i.txt", "ok.txt"}) {
+    for (const std::string file :
+         {"a\x1b]0;x\x07.txt", "b\tc.txt", "d\x7f.txt", "e\nf.txt", "g\xC2\x9B.txt",
+          "h\x9B"
+          "i.txt",
+          "ok.txt"}) {
         std::ofstream(utf8Path(file)).put('\n');
         if (!std::filesystem::exists(utf8Path(file))) {
             GTEST_SKIP() << "this file system takes no control character or byte that is no "
@@ -134,7 +137,9 @@ TEST(NameListing, OffersNoNameWithAControlCharacterAndMarksBytesThatAreNoText) {
         }
     }
     const FileNameCompletion all("");
-    EXPECT_EQ(all.matches(), (Names{"h\x9B" "i", "ok"}));
+    EXPECT_EQ(all.matches(), (Names{"h\x9B"
+                                    "i",
+                                    "ok"}));
     EXPECT_EQ(all.listing(100), "h?i  ok\n");
     EXPECT_EQ(FileNameCompletion("e").matches(), Names{});
 }

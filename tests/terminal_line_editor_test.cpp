@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/key_script.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_terminal.h"
 
 namespace verantis {
@@ -19,6 +21,7 @@ using testing::alt;
 using testing::ctrl;
 using testing::named;
 using testing::pasted;
+using testing::ScratchDir;
 using testing::ScriptedTerminal;
 using testing::typed;
 using Name = Key::Name;
@@ -54,6 +57,46 @@ std::string afterLines(const std::vector<std::string>& earlier, const Keys& keys
     const std::string line = editor.readLine("> ", kind).value_or("<none>");
     EXPECT_EQ(terminal.screen.faults(), std::vector<std::string>{});
     return line;
+}
+
+// The model of the screen that the cases below stand on: what it takes from
+// the editor, and that it fails what terminal.h does not allow.
+TEST(ScreenModel, CarriesOutTheVtSubsetAndFaultsAnythingElse) {
+    const struct {
+        const char* what;
+        std::string output;
+        std::vector<std::string> rows;
+        std::size_t row;
+        std::size_t column;
+        std::size_t faults;
+    } cases[] = {
+        {"text, then a wrap after the last column", "abcdef", {"abcd", "ef", ""}, 1, 2, 0},
+        {"the cursor waits after the last column", "abcd", {"abcd", "", ""}, 0, 3, 0},
+        {"a wide character does not fit in the last column",
+         "abc\xE6\x97\xA5",
+         {"abc", "\xE6\x97\xA5", ""},
+         1,
+         2,
+         0},
+        // Up from where the cursor waits: it was in the last column.
+        {"moves and erases", "abcd\r\nefgh\x1b[1A\x1b[1D\x1b[J", {"ab", "", ""}, 0, 2, 0},
+        {"the bottom row scrolls", "a\nb\nc\nd", {"a", "b", "c", "d"}, 2, 1, 0},
+        {"a raw control byte", "a\tb", {"ab", "", ""}, 0, 2, 1},
+        {"another sequence", "a\x1b[2Jb\x1b[H", {"ab", "", ""}, 0, 2, 2},
+        {"a move of none", "ab\x1b[D", {"ab", "", ""}, 0, 2, 1},
+        {"a byte that is no UTF-8", "a\xFF", {"a?", "", ""}, 0, 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::ScreenModel screen(4, 3);
+        screen.write(c.output);
+        if (c.faults == 0) {
+            EXPECT_EQ(screen.allRows(), c.rows);
+            EXPECT_EQ(screen.cursorRow(), c.row);
+            EXPECT_EQ(screen.cursorColumn(), c.column);
+        }
+        EXPECT_EQ(screen.faults().size(), c.faults);
+    }
 }
 
 // An editor on a scripted terminal; every case fails on any output outside
@@ -139,6 +182,10 @@ TEST_F(Editor, EachKeyEditsTheLineAndPutsTheCursorAtItsPlace) {
          7},
         {"Alt-U past the last word moves to the end",
          typed("one  ") + Keys{home, alt('f'), alt('u')}, "one  ", 5},
+        {"Alt-U by Unicode's case mappings", typed("\xC3\xA9mile") + Keys{home, alt('u')},
+         "\xC3\x89MILE", 5},
+        {"Alt-C capitalises", typed("\xC3\x89LAN") + Keys{home, alt('c')}, "\xC3\x89lan", 4},
+        {"Ctrl-_ undoes a case change", typed("abc") + Keys{home, alt('u'), ctrl('_')}, "abc", 0},
         {"Ctrl-_ undoes a run of typing whole", typed("abc def") + Keys{ctrl('_')}, "", 0},
         {"Ctrl-_ undoes the last change", typed("abc") + Keys{left} + typed("X") + Keys{ctrl('_')},
          "abc", 2},
@@ -362,6 +409,141 @@ TEST_F(Editor, CtrlRShowsWhatItSearchesAndWhereItFoundIt) {
     readLine();
     EXPECT_EQ(terminal.moments.back().rows[1], "(reverse-i-search)`jam': plum jam");
     EXPECT_EQ(terminal.moments.back().cursorColumn, 30U);
+}
+
+// Tab at the file-name prompt, over a real folder.
+class TabCompletion : public Editor {
+  protected:
+    TabCompletion() : Editor(40, 10) {}
+    void SetUp() override {
+        std::filesystem::create_directory("docs");
+        for (const char* file : {"notes.txt", "notes2.txt", "nova.txt", "report.txt"}) {
+            ScratchDir::write(file, "");
+        }
+    }
+    // Makes a file, or says that this file system takes no such name.
+    static bool made(const std::string& name) {
+        ScratchDir::write(testing::utf8Path(name), "");
+        return std::filesystem::exists(testing::utf8Path(name));
+    }
+    std::string completed(const Keys& keys) {
+        terminal.add(keys + Keys{enter});
+        return readLine(PromptKind::FileName).value_or("<none>");
+    }
+
+    ScratchDir scratch;
+};
+
+TEST_F(TabCompletion, CompletesFromTheTextBeforeTheCursor) {
+    const struct {
+        const char* what;
+        Keys keys;
+        std::string line;
+        std::size_t bells;
+    } cases[] = {
+        {"one match, whole", typed("rep") + Keys{tab}, "report", 0},
+        {"a folder, with its slash", typed("d") + Keys{tab}, "docs/", 0},
+        {"the text after the cursor stays",
+         typed("rep tail") + Keys{home, right, right, right, tab}, "report tail", 0},
+        {"several, as far as they agree", typed("not") + Keys{tab}, "notes", 0},
+        {"nothing more to complete rings", typed("report") + Keys{tab}, "report", 1},
+        {"nothing matches rings", typed("zz") + Keys{tab}, "zz", 1},
+        {"Ctrl-_ undoes a completion", typed("rep") + Keys{tab, ctrl('_')}, "rep", 0},
+        {"a pasted Tab is text, never a completion", typed("rep") + pasted("\t"), "rep\t", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedTerminal screen(40, 10);
+        TerminalLineEditor fresh(screen);
+        screen.add(c.keys + Keys{enter});
+        EXPECT_EQ(fresh.readLine("> ", PromptKind::FileName), c.line);
+        EXPECT_EQ(screen.screen.bells(), c.bells);
+        EXPECT_EQ(screen.screen.faults(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(TabCompletion, AtOtherPromptsTabInsertsNothing) {
+    terminal.add(typed("rep") + Keys{tab, tab, enter});
+    EXPECT_EQ(readLine(PromptKind::ChatLine), "rep");
+    EXPECT_EQ(terminal.screen.row(1), "");
+}
+
+TEST_F(TabCompletion, ASecondTabListsTheMatchesThenDrawsTheLineAgain) {
+    EXPECT_EQ(completed(typed("not") + Keys{tab, tab} + typed("2")), "notes2");
+    const auto& atEnd = terminal.moments.back();
+    EXPECT_EQ(atEnd.rows[0], "> notes");
+    EXPECT_EQ(atEnd.rows[1], "notes   notes2");
+    EXPECT_EQ(atEnd.rows[2], "> notes2");
+    EXPECT_EQ(atEnd.cursorRow, 2U);
+    EXPECT_EQ(atEnd.cursorColumn, 8U);
+}
+
+TEST_F(TabCompletion, OneTabThatCompletesNothingRingsAndDoesNotList) {
+    // "no" is as far as notes, notes2 and nova agree.
+    EXPECT_EQ(completed(typed("no") + Keys{tab}), "no");
+    EXPECT_EQ(terminal.screen.bells(), 1U);
+    EXPECT_EQ(terminal.moments.back().rows[1], "");
+    // A second lists them.
+    EXPECT_EQ(completed(typed("no") + Keys{tab, tab}), "no");
+    EXPECT_EQ(terminal.moments.back().rows[2], "notes   notes2  nova");
+    EXPECT_EQ(terminal.moments.back().rows[3], "> no");
+}
+
+TEST_F(TabCompletion, ANameHoldingAControlCharacterIsNotOfferedAndABadByteIsListedAsAMark) {
+    if (!made("new\nline.txt") ||
+        !made("h\x9B"
+              "i.txt") ||
+        !made("hj.txt")) {
+        GTEST_SKIP() << "this file system takes no such name";
+    }
+    EXPECT_EQ(completed(typed("ne") + Keys{tab}), "ne");
+    EXPECT_EQ(completed(typed("h") + Keys{tab, tab}), "h");
+    EXPECT_EQ(terminal.moments.back().rows[2], "hj   h?i");
+}
+
+// A listing taller than the screen asks first.
+class ListingQuestion : public TabCompletion {
+  protected:
+    void SetUp() override {
+        for (int number = 0; number < 6; ++number) {
+            ScratchDir::write("a-rather-long-name-number-" + std::to_string(number) + ".txt", "");
+        }
+    }
+    // The screen's rows, that of the answer's key first.
+    std::vector<std::string> answered(const Key& answer) {
+        ScriptedTerminal screen(40, 5);
+        TerminalLineEditor fresh(screen);
+        screen.add(typed("a") + Keys{tab, tab, answer, enter});
+        EXPECT_EQ(fresh.readLine("> ", PromptKind::FileName), "a-rather-long-name-number-");
+        EXPECT_EQ(screen.screen.faults(), std::vector<std::string>{});
+        EXPECT_EQ(screen.keysLeft(), 0U);
+        return screen.moments.back().rows;
+    }
+};
+
+TEST_F(ListingQuestion, YListsAndAnyOtherKeyGoesBackToTheLine) {
+    const std::string line = "> a-rather-long-name-number-";
+    const std::string question = "Display all 6 possibilities? (y or n)";
+    EXPECT_EQ(answered(typed("y").front()),
+              (std::vector<std::string>{
+                  "a-rather-long-name-number-2", "a-rather-long-name-number-3",
+                  "a-rather-long-name-number-4", "a-rather-long-name-number-5", line}));
+    for (const Key& other :
+         {typed("n").front(), named(Name::Unknown), named(Name::Up), ctrl('c')}) {
+        EXPECT_EQ(answered(other), (std::vector<std::string>{line, question, line, "", ""}));
+    }
+}
+
+TEST_F(ListingQuestion, MoreThanAHundredMatchesAskWhateverTheScreen) {
+    for (int number = 0; number < 101; ++number) {
+        ScratchDir::write("m" + std::to_string(number) + ".txt", "");
+    }
+    ScriptedTerminal screen(200, 200);
+    TerminalLineEditor fresh(screen);
+    screen.add(typed("m") + Keys{tab, tab} + typed("n") + Keys{enter});
+    EXPECT_EQ(fresh.readLine("> ", PromptKind::FileName), "m");
+    EXPECT_EQ(screen.screen.row(1), "Display all 101 possibilities? (y or n)");
+    EXPECT_EQ(screen.screen.row(2), "> m");
 }
 
 // A line longer than the screen is wide, edited at several sizes.
