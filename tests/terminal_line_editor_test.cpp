@@ -524,12 +524,14 @@ class ListingQuestion : public TabCompletion {
 TEST_F(ListingQuestion, YListsAndAnyOtherKeyGoesBackToTheLine) {
     const std::string line = "> a-rather-long-name-number-";
     const std::string question = "Display all 6 possibilities? (y or n)";
-    EXPECT_EQ(answered(typed("y").front()),
-              (std::vector<std::string>{
-                  "a-rather-long-name-number-2", "a-rather-long-name-number-3",
-                  "a-rather-long-name-number-4", "a-rather-long-name-number-5", line}));
-    for (const Key& other :
-         {typed("n").front(), named(Name::Unknown), named(Name::Up), ctrl('c')}) {
+    for (const Key& yes : {typed("y").front(), typed("Y").front()}) {
+        EXPECT_EQ(answered(yes),
+                  (std::vector<std::string>{
+                      "a-rather-long-name-number-2", "a-rather-long-name-number-3",
+                      "a-rather-long-name-number-4", "a-rather-long-name-number-5", line}));
+    }
+    for (const Key& other : {typed("n").front(), typed("x").front(), named(Name::Unknown),
+                             named(Name::Up), ctrl('c')}) {
         EXPECT_EQ(answered(other), (std::vector<std::string>{line, question, line, "", ""}));
     }
 }
@@ -572,6 +574,21 @@ TEST_F(WrappedLine, ALineFillingItsLastRowPutsTheCursorOnTheNextRow) {
     EXPECT_EQ(terminal.moments.back().rows[1], "");
     // Enter then leaves no empty row.
     EXPECT_EQ(terminal.screen.cursorRow(), 1U);
+}
+
+TEST(BottomRow, ALineFillingTheScreensLastRowScrollsForTheCursor) {
+    // At the bottom no move goes further down: the screen scrolls, by a line
+    // end written where the terminal waits after the last column.
+    ScriptedTerminal terminal(10, 2);
+    TerminalLineEditor editor(terminal);
+    terminal.add(typed("x") + Keys{enter} + typed("abcdefgh") + Keys{enter});
+    editor.readLine("> ", PromptKind::ChatLine);
+    EXPECT_EQ(editor.readLine("> ", PromptKind::ChatLine), "abcdefgh");
+    const auto& atEnd = terminal.moments.back();
+    EXPECT_EQ(atEnd.rows, (std::vector<std::string>{"> abcdefgh", ""}));
+    EXPECT_EQ(atEnd.cursorRow, 1U);
+    EXPECT_EQ(atEnd.cursorColumn, 0U);
+    EXPECT_EQ(terminal.screen.faults(), std::vector<std::string>{});
 }
 
 TEST_F(WrappedLine, EditingInsideAWrappedLineRedrawsItsRows) {
