@@ -54,7 +54,7 @@ std::string afterLines(const std::vector<std::string>& earlier, const Keys& keys
         editor.readLine("> ", kind);
     }
     terminal.add(keys + Keys{named(Key::Name::Enter)});
-    const std::string line = editor.readLine("> ", kind).value_or("<none>");
+    std::string line = editor.readLine("> ", kind).value_or("<none>");
     EXPECT_EQ(terminal.screen.faults(), std::vector<std::string>{});
     return line;
 }

@@ -27,7 +27,7 @@ class ScriptedTerminal : public Terminal {
     bool beginLine() override;
     void endLine() override { ++linesEnded; }
     Key readKey() override;
-    void write(std::string_view output) override;
+    void write(std::string_view written) override;
     Size size() override { return {screen.columns(), screen.rows()}; }
 
     std::size_t keysLeft() const { return script.size(); }
