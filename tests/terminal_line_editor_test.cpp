@@ -300,6 +300,16 @@ TEST_F(Editor, CtrlDAtAnEmptyLineEndsTheInputShowingOnlyTheLineEnd) {
     EXPECT_EQ(terminal.linesEnded, 1U);
 }
 
+TEST_F(Editor, APromptsEarlierLinesAreWrittenOnceAndAContinuedProgramDrawsTheLineAgain) {
+    terminal.add(typed("abc") + Keys{left});
+    terminal.continueAfter("\n[1]+  Stopped\n$ fg\n");
+    terminal.add(typed("d") + Keys{enter});
+    EXPECT_EQ(editor.readLine("Choose:\n> ", PromptKind::ChatLine), "abdc");
+    EXPECT_EQ(terminal.screen.allRows(),
+              (std::vector<std::string>{"Choose:", "> abc", "[1]+  Stopped", "$ fg", "> abdc", "",
+                                        "", "", "", ""}));
+}
+
 TEST_F(Editor, AClosedInputGivesTheTextTypedAsALastLineThenTheEnd) {
     terminal.add(typed("last words"));
     EXPECT_EQ(readLine(), "last words");
@@ -404,7 +414,9 @@ TEST(Search, CtrlRFindsEarlierLines) {
 }
 
 TEST_F(Editor, CtrlRShowsWhatItSearchesAndWhereItFoundIt) {
-    terminal.add(typed("plum jam") + Keys{enter, ctrl('r')} + typed("jam"));
+    terminal.add(typed("plum jam") + Keys{enter, ctrl('r')} + typed("ja"));
+    terminal.resizeTo(50, 10);  // drawn again, still searching
+    terminal.add(typed("m"));
     readLine();
     readLine();
     EXPECT_EQ(terminal.moments.back().rows[1], "(reverse-i-search)`jam': plum jam");
