@@ -175,7 +175,9 @@ TEST_F(Editor, EachKeyEditsTheLineAndPutsTheCursorAtItsPlace) {
         {"Ctrl-T inside swaps around the cursor and moves on",
          typed("abcd") + Keys{left, left, ctrl('t')}, "acbd", 3},
         {"Ctrl-T swaps clusters", typed("x" + accented) + Keys{ctrl('t')},
-         "x" + std::string("e\xCC\x81") + "a", 3},
+         "xe\xCC\x81"
+         "a",
+         3},
         {"Alt-U", typed("one two") + Keys{home, alt('u')}, "ONE two", 3},
         {"Alt-L", typed("ONE TWO") + Keys{home, alt('l'), alt('l')}, "one two", 7},
         {"Alt-C from before a word", typed("one tWO") + Keys{home, alt('f'), alt('c')}, "one Two",
@@ -550,7 +552,7 @@ TEST_F(ListingQuestion, YListsAndAnyOtherKeyGoesBackToTheLine) {
 
 TEST_F(ListingQuestion, MoreThanAHundredMatchesAskWhateverTheScreen) {
     for (int number = 0; number < 101; ++number) {
-        ScratchDir::write("m" + std::to_string(number) + ".txt", "");
+        ScratchDir::write(std::string("m").append(std::to_string(number)).append(".txt"), "");
     }
     ScriptedTerminal screen(200, 200);
     TerminalLineEditor fresh(screen);
