@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -435,10 +436,15 @@ class TabCompletion : public Editor {
             ScratchDir::write(file, "");
         }
     }
-    // Makes a file, or says that this file system takes no such name.
+    // Makes a file, or says that this file system (or the platform's
+    // conversion of UTF-8 to its names) takes no such name.
     static bool made(const std::string& name) {
-        ScratchDir::write(testing::utf8Path(name), "");
-        return std::filesystem::exists(testing::utf8Path(name));
+        try {
+            std::ofstream(testing::utf8Path(name)).put('\n');
+            return std::filesystem::exists(testing::utf8Path(name));
+        } catch (const std::exception&) {
+            return false;
+        }
     }
     std::string completed(const Keys& keys) {
         terminal.add(keys + Keys{enter});
