@@ -119,18 +119,35 @@ TEST_F(CompletionFolder, ColumnsAreAsWideAsTheNamesOnTheScreen) {
 }
 
 // A control character in a name would act on the terminal (an escape
-// sequence) or move its cursor (a tab), so the listing shows a mark for it,
-// the one column that the name's width counts for it.
-TEST(NameListing, ShowsAMarkForEachControlCharacterInAName) {
+// sequence) or end the line (a newline), so such a name is not offered; a
+// byte that is no UTF-8 (0x9B alone starts a control sequence for some
+// terminals) is listed as a mark, the one column that the name's width
+// counts for it.
+TEST(NameListing, OffersNoNameWithAControlCharacterAndMarksBytesThatAreNoText) {
     const ScratchDir scratch;
-    for (const std::string file : {"a\x1b]0;x\x07.txt", "b\tc.txt", "d\x7f.txt"}) {
-        std::ofstream(utf8Path(file)).put('\n');
-        if (!std::filesystem::exists(utf8Path(file))) {
-            GTEST_SKIP() << "this file system takes no control character in a name";
+    for (const std::string file :
+         {"a\x1b]0;x\x07.txt", "b\tc.txt", "d\x7f.txt", "e\nf.txt", "g\xC2\x9B.txt",
+          "h\x9B"
+          "i.txt",
+          "ok.txt"}) {
+        bool made = false;
+        try {
+            std::ofstream(utf8Path(file)).put('\n');
+            made = std::filesystem::exists(utf8Path(file));
+        } catch (const std::exception&) {
+            // The platform's names take no such byte.
+        }
+        if (!made) {
+            GTEST_SKIP() << "this file system takes no control character or byte that is no "
+                            "UTF-8 in a name";
         }
     }
     const FileNameCompletion all("");
-    EXPECT_EQ(all.listing(100), "a?]0;x?  b?c      d?\n");
+    EXPECT_EQ(all.matches(), (Names{"h\x9B"
+                                    "i",
+                                    "ok"}));
+    EXPECT_EQ(all.listing(100), "h?i  ok\n");
+    EXPECT_EQ(FileNameCompletion("e").matches(), Names{});
 }
 
 TEST(ListingQuestion, IsAskedForMoreThanAHundredOrMoreRowsThanTheScreenShows) {
