@@ -65,8 +65,8 @@ void expectDialogueWentOn(ChildProcess& program, const std::string& user = "Ann"
 
 // Each failing call of a save is covered in process, over a fake file system;
 // these show some through the built program, each with EIO: a sync that
-// fails (the earlier files stay), the folder that cannot be opened for the
-// lock and the sync (nothing is written), and the load's fstat of the data
+// fails (the earlier files stay), the folder that cannot be opened for its
+// sync (nothing is written), and the load's fstat of the data
 // file (an error at the load, and the file is then never replaced in that
 // run, while the conversation saves).
 TEST(PreloadedFault, EachFaultHasItsDecidedOutcome) {
@@ -592,16 +592,17 @@ const std::string savingSession = "Ann\n1\n1\nhello\nquit\n\n4\nlog\n\n5\n\n6\n"
 // the conversation's save, then of the user data's (which reads the stored
 // count again after the load's two reads), by their occurrence in the run,
 // with how many of the two saves have their new content when a signal that
-// waits for the save comes there: a signal before the lock ends the program
-// at once, one after it waits for the save to finish.
+// waits for the save comes there: from the try of the lock on, it waits for
+// the save to finish. Each save closes its temporary file, then its lock
+// file.
 const struct {
     const char* call;
     int occurrence;
     int savedWhenHeld;
 } saveSteps[] = {
-    {"flock", 1, 0},        {"write", 1, 1},        {"fsync", 1, 1}, {"close", 1, 1},
-    {"rename", 1, 1},       {"folder-fsync", 1, 1}, {"flock", 2, 1}, {"read", 3, 2},
-    {"write", 2, 2},        {"fsync", 2, 2},        {"close", 2, 2}, {"rename", 2, 2},
+    {"flock", 1, 1},        {"write", 1, 1},        {"fsync", 1, 1}, {"close", 1, 1},
+    {"rename", 1, 1},       {"folder-fsync", 1, 1}, {"flock", 2, 2}, {"read", 3, 2},
+    {"write", 2, 2},        {"fsync", 2, 2},        {"close", 3, 2}, {"rename", 2, 2},
     {"folder-fsync", 2, 2},
 };
 
@@ -674,7 +675,8 @@ TEST(KilledSaves, HundredOfThemThenASave) {
         killed.send("Ann\n5\n");
         ASSERT_EQ(killed.finish(), -1);
         ASSERT_EQ(killed.endingSignal(), SIGKILL);
-        ASSERT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);
+        // The file, the temporary file and the lock file.
+        ASSERT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3);
     }
     ChildProcess program = startIn(scratch.path());
     program.send("Ann\n5\n\n6\n");

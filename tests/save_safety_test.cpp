@@ -17,7 +17,6 @@
 #include "records/chat_history.h"
 #include "records/user.h"
 #include "storage/atomic_file_writer.h"
-#include "storage/save_error.h"
 #include "storage/save_file.h"
 #include "tests/support/failing_file_system.h"
 #include "tests/support/scratch_dir.h"
@@ -35,7 +34,8 @@ using testing::ScratchDir;
 using testing::utf8Path;
 using Fault = FailingFileSystem::Fault;
 
-const std::string busyReason = make_error_code(SaveError::folderBusy).message();
+// As the manual gives it.
+const std::string busyReason = "Another save in the same folder has not finished";
 const std::string busyLine = " Error saving: " + busyReason + "\n";
 
 // The name between two dots.
@@ -122,7 +122,7 @@ TEST(StaleTemporaryFiles, NextSaveOfTheTargetRemovesThem) {
         const std::string before = scratch.listing();
         FailingFileSystem files(
             lockable ? std::vector<Fault>{}
-                     : std::vector<Fault>{{"lock folder", std::errc::no_lock_available, 1, 2}});
+                     : std::vector<Fault>{{"lock", std::errc::no_lock_available, 1, 2}});
         Session ann(files, 1);
         EXPECT_EQ(ann.save(), "User data saved!\n");
         EXPECT_EQ(fs::exists(".Ann_data.txt.new.tmp"), !lockable);
@@ -165,9 +165,8 @@ TEST(TwoSessions, SaveDuringAnotherSaveWaitsForItsLock) {
             if (call == step && during.empty()) {
                 during = second.save();
                 EXPECT_EQ(second.user.getMessageCount(), 44);
-                EXPECT_GT(std::count(secondFiles.calls().begin(), secondFiles.calls().end(),
-                                     "lock folder"),
-                          2);
+                EXPECT_GT(
+                    std::count(secondFiles.calls().begin(), secondFiles.calls().end(), "lock"), 2);
             }
         };
         EXPECT_EQ(first.save(), "User data saved!\n");
@@ -204,18 +203,17 @@ TEST(TwoSessions, SaveWaitsForABusyLockThenTakesIt) {
         FailingFileSystem files;
         files.wait = c.wait;
         Session ann(files, 2);
-        // Another save of the folder, under way.
-        auto other = std::make_unique<AtomicFileWriter>("log.txt");
+        // Another save of the file, under way.
+        auto other = std::make_unique<AtomicFileWriter>("Ann_data.txt");
         files.beforeCall = [&](const std::string& call) {
-            if (call == "lock folder" && c.freed &&
+            if (call == "lock" && c.freed &&
                 std::count(files.calls().begin(), files.calls().end(), call) == 3) {
                 other.reset();
             }
         };
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(ann.save(), c.line);
-        const std::ptrdiff_t tries =
-            std::count(files.calls().begin(), files.calls().end(), "lock folder");
+        const std::ptrdiff_t tries = std::count(files.calls().begin(), files.calls().end(), "lock");
         if (c.freed) {
             EXPECT_EQ(tries, c.tries);
         } else {
@@ -297,25 +295,25 @@ TEST(TwoSessions, DecidedOutcomesOfTheReadAgainAndTheLock) {
          43},
         {"another save keeps the lock",
          "Ann\n50\n",
-         {{"lock folder", E::resource_unavailable_try_again, 1, 1000}},
+         {{"lock", E::resource_unavailable_try_again, 1, 1000}},
          busyLine,
          "Ann\n50\n",
          43},
         {"the lock fails: the folder cannot be locked",
          "Ann\n50\n",
-         {{"lock folder", E::io_error}},
+         {{"lock", E::io_error}},
          "User data saved!\n",
          inTextMode("Ann\n52\n"),
          52},
         {"a file system without locks",
          "Ann\n50\n",
-         {{"lock folder", E::no_lock_available}},
+         {{"lock", E::no_lock_available}},
          "User data saved!\n",
          inTextMode("Ann\n52\n"),
          52},
         {"a folder that may not be read",
          "Ann\n50\n",
-         {{"lock folder", E::permission_denied}},
+         {{"lock", E::permission_denied}},
          "User data saved!\n",
          inTextMode("Ann\n52\n"),
          52},
@@ -362,7 +360,7 @@ TEST(TwoSessions, SaveAgainAfterAFailedFolderSyncCountsEachMessageOnce) {
 TEST(TwoSessions, ConversationLastSaveWinsAndWaitsForTheLock) {
     ScratchDir scratch;
     FailingFileSystem files;
-    FailingFileSystem busy({{"lock folder", std::errc::resource_unavailable_try_again, 1, 1000}});
+    FailingFileSystem busy({{"lock", std::errc::resource_unavailable_try_again, 1, 1000}});
     ChatHistory<std::string> first;
     first.addMessage("You: first");
     ChatHistory<std::string> second;
