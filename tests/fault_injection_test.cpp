@@ -516,17 +516,12 @@ TEST_F(SaveFault, LinksToNoRegularFileAreLeftAsTheyAre) {
     EXPECT_EQ(scratch.listing(), "Ann_data.txt\nlog.txt\n");
 }
 
-// In a sticky, world-writable folder the kernel follows another user's link
-// for no one, root included; the save must be refused as the open would be.
+// In a sticky, world-writable folder another user's link is followed by no
+// one, root included, whatever fs.protected_symlinks says: the load and both
+// saves are refused, each saying why.
 TEST_F(SaveFault, ProtectedLinksInStickyFoldersAreNotFollowed) {
     if (::getuid() != 0) {
         GTEST_SKIP() << "only root can make a link that belongs to another user";
-    }
-    std::ifstream setting("/proc/sys/fs/protected_symlinks");
-    int protectedLinks = 0;
-    if (!(setting >> protectedLinks) || protectedLinks != 1) {
-        GTEST_SKIP() << "this kernel does not protect links in sticky folders "
-                        "(fs.protected_symlinks is not 1)";
     }
     fs::create_directory("shared");
     fs::permissions("shared", fs::perms::all | fs::perms::sticky_bit);
@@ -537,7 +532,14 @@ TEST_F(SaveFault, ProtectedLinksInStickyFoldersAreNotFollowed) {
     }
     ChildProcess program = startIn(scratch.path() / "shared");
     program.send(session("Ann", "log"));
-    expectDialogueWentOn(program);
+    EXPECT_EQ(program.finish(), 0);
+    const std::string refusal = "Not following another user's link in a shared folder\n";
+    EXPECT_NE(program.output().find("Error loading: " + refusal), std::string::npos)
+        << program.output();
+    EXPECT_NE(program.output().find("Error saving conversation: " + refusal), std::string::npos)
+        << program.output();
+    // Refused as the load could not read the file.
+    EXPECT_NE(program.output().find(userDataError), std::string::npos) << program.output();
     EXPECT_EQ(ScratchDir::read("shared/real-log.txt"), earlierConversation);
     EXPECT_EQ(ScratchDir::read("shared/real-Ann_data.txt"), earlierUserData);
     EXPECT_TRUE(fs::is_symlink("shared/log.txt"));
