@@ -94,6 +94,29 @@ class AtomicFileWriter {
     // reports that failure.
     void write(std::string_view bytes);
 
+    // Writes each of `lines`, each followed by `lineEnd`, as write() would:
+    // the buffer is sized once for all of them, and each line and its end
+    // are copied into it here, so that a long document costs no call per
+    // line and goes out in writes of bufferSize.
+    template <typename Lines>
+    void writeLines(const Lines& lines, std::string_view lineEnd) {
+        if (!isWriting()) {
+            return;
+        }
+        // At once to its full size: a pass to size it exactly costs about as
+        // much as the copy, and the pages it does not fill are never touched.
+        buffer.reserve(bufferSize);
+        for (const auto& line : lines) {
+            const std::string_view text(line);
+            if (buffer.size() + text.size() + lineEnd.size() <= bufferSize) {
+                buffer.append(text).append(lineEnd);
+            } else {
+                write(text);
+                write(lineEnd);
+            }
+        }
+    }
+
     // Runs `content`, unless the save has already failed, then writes out,
     // syncs, closes, moves over the target and syncs its folder, and returns
     // the first error of all that (or of the constructor). When it returns
@@ -105,8 +128,7 @@ class AtomicFileWriter {
     // and after one that failed only in the folder's sync.
     bool replaced() const { return moved; }
 
-    // The size past which buffered content is written out. The buffer grows
-    // with the content up to it.
+    // The size past which buffered content is written out.
     static constexpr std::size_t bufferSize = std::size_t{1} << 20;
 
     // The start of the names of the temporary files of a target named
