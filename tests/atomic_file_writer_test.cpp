@@ -354,6 +354,42 @@ TEST(SaveProtocol, LinkThatCannotBeResolvedIsNotReplaced) {
     }
 }
 
+// A link longer than the first buffer its reading takes (256 bytes) is read
+// whole: the load and both saves go through it.
+TEST(SaveProtocol, LongLinkIsFollowedWhole) {
+    ScratchDir scratch;
+    ScratchDir::write("real-Ann", earlier);
+    ScratchDir::write("real-log", "You: earlier\n");
+    std::string dots;
+    while (dots.size() < 300) {
+        dots += "./";
+    }
+    std::error_code linkError;
+    fs::create_symlink(dots + "real-Ann", "Ann_data.txt", linkError);
+    if (!linkError) {
+        fs::create_symlink(dots + "real-log", "log.txt", linkError);
+    }
+    if (linkError) {
+        GTEST_SKIP() << "links cannot be made here: " << linkError.message();
+    }
+    ASSERT_GT(fs::read_symlink("Ann_data.txt").string().size(), 300U);
+    FailingFileSystem files;
+    User user("Ann", files);
+    std::ostringstream out;
+    user.loadUserData(out);
+    user.incrementMessages();
+    user.saveUserData(out);
+    ChatHistory<std::string> history;
+    history.addMessage("You: hi");
+    history.saveToFile("log", out, files);
+    EXPECT_EQ(out.str(), "Welcome back! Previous messages: 41\n" + savedLine +
+                             "Conversation saved to log.txt\n");
+    EXPECT_EQ(ScratchDir::read("real-Ann"), inTextMode("Ann\n42\n"));
+    EXPECT_EQ(ScratchDir::read("real-log"), inTextMode("You: hi\n"));
+    EXPECT_TRUE(fs::is_symlink("Ann_data.txt"));
+    EXPECT_EQ(scratch.listing(), "Ann_data.txt\nlog.txt\nreal-Ann\nreal-log\n");
+}
+
 // A link is written through only while it names the file its probe opened:
 // device and inode together name one file. A link switched between the probe
 // and the resolve to a file with the same inode number on another device, or

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -217,8 +218,10 @@ TEST(TwoSessions, SaveWaitsForABusyLockThenTakesIt) {
         if (c.freed) {
             EXPECT_EQ(tries, c.tries);
         } else {
-            // Tried every 10 ms until the wait ran out.
+            // Tried every 10 ms until the wait ran out: at least that pause
+            // between tries, so that a waiting save does not spin.
             EXPECT_GT(tries, 2);
+            EXPECT_LE(tries, c.wait / std::chrono::milliseconds(10) + 2);
             EXPECT_GE(std::chrono::steady_clock::now() - start, c.wait);
         }
         EXPECT_EQ(ScratchDir::read("Ann_data.txt"), c.stored);
@@ -293,6 +296,12 @@ TEST(TwoSessions, DecidedOutcomesOfTheReadAgainAndTheLock) {
          " Error saving: The file is larger than 64 KiB\n",
          "",
          43},
+        {"another session stored the largest count: the total stops there",
+         "Ann\n2147483647\n",
+         {},
+         "User data saved!\n",
+         inTextMode("Ann\n2147483647\n"),
+         2147483647},
         {"another save keeps the lock",
          "Ann\n50\n",
          {{"lock", E::resource_unavailable_try_again, 1, 1000}},
@@ -334,6 +343,25 @@ TEST(TwoSessions, DecidedOutcomesOfTheReadAgainAndTheLock) {
         EXPECT_EQ(ScratchDir::read("Ann_data.txt"), c.stored.empty() ? c.storedThen : c.stored);
         EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
     }
+}
+
+// A load that runs out of memory reads no count, as any failed load: the
+// save after it refuses to replace the file.
+TEST(TwoSessions, SaveAfterALoadOutOfMemoryKeepsTheFile) {
+    ScratchDir scratch;
+    ScratchDir::write("Ann_data.txt", "Ann\n41\n");
+    FailingFileSystem files;
+    files.beforeCall = [](const std::string& call) {
+        if (call == "read") {
+            throw std::bad_alloc();
+        }
+    };
+    Session ann(files, 2);
+    EXPECT_EQ(ann.out.str(), "Error loading: " + std::string(std::bad_alloc().what()) + "\n");
+    files.beforeCall = nullptr;
+    EXPECT_EQ(ann.save(), " Error saving: Cannot save file\n");
+    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), "Ann\n41\n");
+    EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
 }
 
 // A save whose folder cannot be synced after the move fails, but its total
