@@ -95,6 +95,17 @@ std::string saveBoth(FailingFileSystem& files, User& ann, std::ptrdiff_t tries =
 
 const std::string bothSaved = "User data saved!\nConversation saved to log.txt\n";
 
+// Ann, loaded over `files`, with `messages` counted since.
+User loadedAnn(FileSystem& files, int messages) {
+    User ann("Ann", files);
+    std::ostringstream loaded;
+    ann.loadUserData(loaded);
+    for (int i = 0; i < messages; ++i) {
+        ann.incrementMessages();
+    }
+    return ann;
+}
+
 // A user who may only read the folder opens the folder and every file they
 // can, a lock file that a killed save left among them, and takes each flock
 // and fcntl lock they can have. The saves take their locks at once: their
@@ -131,11 +142,7 @@ TEST(OtherUser, ReaderHoldingEveryLockMakesNoSaveWait) {
     ASSERT_EQ(reader.result(), 6);
 
     FailingFileSystem files;
-    User ann("Ann", files);
-    std::ostringstream loaded;
-    ann.loadUserData(loaded);
-    ann.incrementMessages();
-    ann.incrementMessages();
+    User ann = loadedAnn(files, 2);
     int lockedNames = 0;
     files.beforeCall = [&lockedNames](const std::string& call) {
         if (call == "write") {
@@ -176,10 +183,7 @@ TEST(OtherUser, LockFilePlantedByAnotherUserIsNotWaitedFor) {
     ASSERT_EQ(planter.result(), 1);
 
     FailingFileSystem files;
-    User ann("Ann", files);
-    std::ostringstream loaded;
-    ann.loadUserData(loaded);
-    ann.incrementMessages();
+    User ann = loadedAnn(files, 1);
     EXPECT_EQ(saveBoth(files, ann), bothSaved);
     EXPECT_EQ(ScratchDir::read("Ann_data.txt"), "Ann\n42\n");
     EXPECT_EQ(ScratchDir::read("log.txt"), "You: hi\n");
