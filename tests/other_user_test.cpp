@@ -251,12 +251,12 @@ TEST(OtherUser, LinkOfAnotherUserInASharedFolderIsNotFollowed) {
         EXPECT_EQ(loaded.str(), !c.beforeLoad ? "No previous data found. Starting fresh!\n"
                                 : c.followed  ? "Welcome back! Previous messages: 41\n"
                                               : "Error loading: " + refusal + "\n");
-        const std::string userLine = c.followed     ? "User data saved!\n"
-                                     : c.beforeLoad ? " Error saving: Cannot save file\n"
-                                                    : " Error saving: " + refusal + "\n";
-        EXPECT_EQ(saveBoth(files, ann, c.followed ? 2 : 0),
-                  userLine + (c.followed ? "Conversation saved to log.txt\n"
-                                         : "Error saving conversation: " + refusal + "\n"));
+        std::string lines = c.followed     ? "User data saved!\n"
+                            : c.beforeLoad ? " Error saving: Cannot save file\n"
+                                           : " Error saving: " + refusal + "\n";
+        lines += c.followed ? "Conversation saved to log.txt\n"
+                            : "Error saving conversation: " + refusal + "\n";
+        EXPECT_EQ(saveBoth(files, ann, c.followed ? 2 : 0), lines);
         EXPECT_EQ(ScratchDir::read("real-Ann_data.txt"), c.followed ? "Ann\n43\n" : "Ann\n41\n");
         EXPECT_EQ(ScratchDir::read("real-log.txt"), c.followed ? "You: hi\n" : "You: earlier\n");
         EXPECT_TRUE(fs::is_symlink("Ann_data.txt"));
