@@ -196,7 +196,7 @@ void User::saveUserData(std::ostream& out) {
         const bool inFile = saveFile(
             path,
             [&](AtomicFileWriter& file) {
-                // Read under the folder's lock, which every save holds: no
+                // Read under the file's lock, which every save holds: no
                 // other session can save between this read and this save's
                 // move.
                 std::int32_t stored = 0;

@@ -38,7 +38,7 @@ class User {
     // Adds the messages counted since the last load or save to the count the
     // data file holds now, writes that total and reports the outcome on
     // `out`; the count becomes the total. The file is read again while the
-    // folder's lock is held, so that another session of the same user saving
+    // file's lock is held, so that another session of the same user saving
     // at the same time loses none of its messages either; in a session of
     // its own the count read is the one loaded. A file that has disappeared
     // counts as 0; one that cannot be read again fails the save with the

@@ -216,7 +216,7 @@ std::error_code AtomicFileWriter::lockTarget(const std::string& prefix) {
         holdingSignals = false;
         files.releaseSignals();
         if (std::chrono::steady_clock::now() >= deadline) {
-            return ProgramError::folderBusy;
+            return ProgramError::lockBusy;
         }
         std::this_thread::sleep_for(lockRetry);
     }

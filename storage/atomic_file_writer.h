@@ -34,7 +34,7 @@ namespace verantis {
 // - Each save holds its target's lock (FileSystem::lock) from before the
 //   temporary file is made until it is moved or removed, waiting for it up
 //   to FileSystem::lockWait(), tried again every 10 ms, and failing after
-//   that with ProgramError::folderBusy. The lock is a file beside the
+//   that with ProgramError::lockBusy. The lock is a file beside the
 //   target, ".<target's name>.lock", that only a user who may write the
 //   folder can create and only its owner can open: so only a user who may
 //   write the folder can make a save wait. It is removed as the lock is

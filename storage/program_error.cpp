@@ -12,7 +12,7 @@ class ProgramErrorCategory final : public std::error_category {
 
     std::string message(int value) const override {
         switch (static_cast<ProgramError>(value)) {
-            case ProgramError::folderBusy:
+            case ProgramError::lockBusy:
                 return "Another save in the same folder has not finished";
             case ProgramError::othersLink:
                 return "Not following another user's link in a shared folder";

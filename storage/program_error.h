@@ -10,8 +10,8 @@ namespace verantis {
 // own, so that no system error is taken for one, and each prints its own
 // message after the load's or the save's error prefix.
 enum class ProgramError {
-    // Another save held the folder's lock for all of FileSystem::lockWait().
-    folderBusy = 1,
+    // Another save held the file's lock for all of FileSystem::lockWait().
+    lockBusy = 1,
     // A symbolic link that another user owns, in a sticky folder that every
     // user may write, and whose owner does not own the folder (LinkChain).
     othersLink,

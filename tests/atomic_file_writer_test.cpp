@@ -36,7 +36,7 @@ const std::string replaced = inTextMode("Ann\n3\n");
 const std::string added = inTextMode("Ann\n44\n");
 const std::string savedLine = "User data saved!\n";
 const std::string errorLine = " Error saving: Cannot save file\n";
-// A save reads the stored count again, under the folder's lock, before it
+// A save reads the stored count again, under the file's lock, before it
 // adds to it; a failure there is reported with its reason.
 const std::string rereadErrorLine =
     " Error saving: " + std::make_error_code(std::errc::io_error).message() + "\n";

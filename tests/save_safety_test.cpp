@@ -147,7 +147,7 @@ TEST(StaleTemporaryFiles, NextSaveOfTheTargetRemovesThem) {
     }
 }
 
-// While one save writes, holding the folder's lock, a second session's save
+// While one save writes, holding the file's lock, a second session's save
 // of the same file tries for the lock until its wait runs out, and fails; the
 // first save's temporary file is left alone and its save goes through. The
 // second session, saving again, adds its messages to what the first saved.
@@ -180,7 +180,7 @@ TEST(TwoSessions, SaveDuringAnotherSaveWaitsForItsLock) {
     }
 }
 
-// Another save holds the folder's lock, and gives it up as the save waiting
+// Another save of the file holds its lock, and gives it up as the save waiting
 // for it makes its third try: that save waits, then takes the lock and goes
 // through. Where the other keeps it for all of the wait, the save fails.
 TEST(TwoSessions, SaveWaitsForABusyLockThenTakesIt) {
@@ -384,7 +384,7 @@ TEST(TwoSessions, SaveAgainAfterAFailedFolderSyncCountsEachMessageOnce) {
 }
 
 // The conversation is a whole document: the last save wins, and it too
-// waits for the folder's lock.
+// waits for the file's lock.
 TEST(TwoSessions, ConversationLastSaveWinsAndWaitsForTheLock) {
     ScratchDir scratch;
     FailingFileSystem files;
