@@ -210,7 +210,7 @@ std::error_code AtomicFileWriter::lockTarget(const std::string& prefix) {
         }
         lock = FileSystem::noHandle;
         if (refused != std::errc::resource_unavailable_try_again) {
-            // The folder cannot be locked: saved unlocked.
+            // The file cannot be locked: saved unlocked.
             return {};
         }
         holdingSignals = false;

@@ -165,7 +165,6 @@ TEST(OtherUser, LockFilePlantedByAnotherUserIsNotWaitedFor) {
         GTEST_SKIP() << "only root can act as another user (nobody) here";
     }
     ScratchDir scratch;
-    fs::permissions(scratch.path(), fs::perms::all);
     fs::permissions(scratch.path(), fs::perms::all | fs::perms::sticky_bit);
     ScratchDir::write("Ann_data.txt", "Ann\n41\n");
     ScratchDir::write("kept", "mine\n");
