@@ -7,11 +7,18 @@
 //                                      same bytes
 //   a save in a folder of 100,000      against the same save in an empty one
 //   other files
+//   a conversation save on tmpfs, at   against a minimal durable write of the
+//   1,000 and 100,000 entries          same bytes (open, write, fsync, rename,
+//                                      fsync of the folder), in /dev/shm
+//   the history view of 100,000        against cat's loop (128 KiB reads and
+//   entries into a pipe                writes) of the same bytes, same pipe
 //   reply latency                      against the 500 ms pause
 //   start-up (start, name, Exit)       against a minimal console program
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include <algorithm>
 #include <chrono>
@@ -196,6 +203,117 @@ void historyFigures(const ScratchDir& scratch) {
                std::to_string(median(plainWrites) * 1000).substr(0, 5) + " ms");
 }
 
+// Replaces `path` the plainest durable way: a temporary file written in one
+// call, synced, moved over it, and the folder synced.
+void replaceDurably(const std::filesystem::path& folder, const std::string& bytes) {
+    const std::string temporary = (folder / "plain.tmp").string();
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool written =
+        fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+        ::fsync(fd) == 0;
+    ::close(fd);
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!written || ::rename(temporary.c_str(), (folder / "plain.txt").c_str()) != 0 ||
+        folderFd < 0 || ::fsync(folderFd) != 0) {
+        std::cerr << "baseline replace failed\n";
+        allMet = false;
+    }
+    ::close(folderFd);
+}
+
+std::string linesOf(const ChatHistory<std::string>& history) {
+    std::string bytes;
+    for (const std::string& entry : history.entries()) {
+        bytes += entry;
+        bytes += '\n';
+    }
+    return bytes;
+}
+
+// The conversation's save where the disk costs nothing (tmpfs, whose fsync
+// returns at once), so that what is left is the save's own work.
+void tmpfsSaves() {
+    const std::filesystem::path folder = "/dev/shm/verantis-bench-" + std::to_string(::getpid());
+    std::error_code error;
+    if (!std::filesystem::create_directory(folder, error)) {
+        std::cout << "conversation save on tmpfs: skipped, no /dev/shm here\n";
+        return;
+    }
+    for (const int entries : {1'000, 100'000}) {
+        const ChatHistory<std::string> history = filledHistory(entries);
+        const std::string bytes = linesOf(history);
+        const int rounds = entries > 1'000 ? 21 : 201;
+        std::vector<double> saves;
+        std::vector<double> plain;
+        for (int round = 0; round < rounds; ++round) {
+            std::ostringstream messages;
+            saves.push_back(
+                secondsOf([&] { history.saveToFile((folder / "log").string(), messages); }));
+            plain.push_back(secondsOf([&] { replaceDurably(folder, bytes); }));
+        }
+        report("conversation save of " + std::to_string(entries) +
+                   " entries on tmpfs / minimal durable write",
+               median(saves) / median(plain), 1.5,
+               std::to_string(median(saves) * 1e6).substr(0, 6) + " us against " +
+                   std::to_string(median(plain) * 1e6).substr(0, 6) + " us");
+    }
+    std::filesystem::remove_all(folder, error);
+}
+
+// Runs `write` with standard output sent into a pipe that a thread drains,
+// and returns its seconds.
+double intoPipe(const std::function<void()>& write) {
+    int ends[2];
+    if (::pipe(ends) != 0) {
+        return 0;
+    }
+    std::thread drain([reader = ends[0]] {
+        std::vector<char> chunk(1 << 20);
+        while (::read(reader, chunk.data(), chunk.size()) > 0) {
+        }
+        ::close(reader);
+    });
+    std::cout.flush();
+    const int saved = ::dup(STDOUT_FILENO);
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::close(ends[1]);
+    const double seconds = secondsOf(write);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    drain.join();
+    return seconds;
+}
+
+// The history view, as menu 2 prints it to standard output, against cat's
+// loop over a file of the same bytes into the same kind of pipe.
+void historyView(const ScratchDir& scratch) {
+    const ChatHistory<std::string> history = filledHistory(100'000);
+    const std::string file = (scratch.path() / "view.txt").string();
+    {
+        std::ostringstream view;
+        history.displayHistory(view);
+        std::ofstream(file, std::ios::binary) << view.str();
+    }
+    std::vector<double> views;
+    std::vector<double> cats;
+    for (int round = 0; round < 21; ++round) {
+        views.push_back(intoPipe([&] { history.displayHistory(std::cout); }));
+        cats.push_back(intoPipe([&] {
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            std::vector<char> block(128 << 10);
+            for (ssize_t got = 0; (got = ::read(fd, block.data(), block.size())) > 0;) {
+                if (::write(STDOUT_FILENO, block.data(), static_cast<std::size_t>(got)) != got) {
+                    break;
+                }
+            }
+            ::close(fd);
+        }));
+    }
+    report("history view of 100,000 entries into a pipe / cat", median(views) / median(cats), 2.0,
+           std::to_string(median(views) * 1e3).substr(0, 5) + " ms against " +
+               std::to_string(median(cats) * 1e3).substr(0, 5) + " ms");
+}
+
 // A short conversation saved, in turn, beside 100,000 other files and in an
 // empty folder: a save's cost must not grow with its folder.
 void crowdedFolder(const ScratchDir& scratch) {
@@ -279,6 +397,8 @@ int main(int argc, char** argv) {
     std::cout << "ratio against its baseline, measured in this run\n";
     historyFigures(scratch);
     crowdedFolder(scratch);
+    tmpfsSaves();
+    historyView(scratch);
     replyLatency(scratch);
     startup(scratch, argv[1]);
     std::cout << (allMet ? "all goals met\n" : "some goals NOT MET\n");

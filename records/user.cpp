@@ -4,22 +4,38 @@
 #include <limits>
 #include <sstream>
 
-#include "records/data_file_error.h"
+#include "storage/link_chain.h"
 #include "storage/open_file.h"
+#include "storage/program_error.h"
 #include "storage/save_file.h"
 
 namespace verantis {
 
 namespace {
 
+// Refuses the file opened as `opened` where `path` reaches it through a link
+// that followLinks refuses.
+std::error_code throughAllowedLinks(FileSystem& files, const std::string& path,
+                                    const FileSystem::Status& opened) {
+    FileSystem::Status named;
+    if (const std::error_code unknown = files.status(path, named)) {
+        return unknown;
+    }
+    std::string reached = path;
+    return named.isLink ? followLinks(files, reached, named, &opened) : std::error_code();
+}
+
 // Reads the whole of the open file, if it is a regular one (a folder, a
 // device or a pipe holds no data of this program's), up to one byte past
 // the bound, so that a larger file is told from one of exactly that size.
-std::error_code readOpened(FileSystem& files, const OpenFile& file, bool& regular,
-                           std::string& content) {
+std::error_code readOpened(FileSystem& files, const std::string& path, const OpenFile& file,
+                           bool& regular, std::string& content) {
     FileSystem::Status status;
     if (const std::error_code error = files.status(file.handle(), status)) {
         return error;
+    }
+    if (const std::error_code refused = throughAllowedLinks(files, path, status)) {
+        return refused;
     }
     regular = status.isRegular;
     char chunk[4096];
@@ -97,14 +113,23 @@ User::Stored User::readDataFile(const std::string& path, std::string& content,
         return Stored::missing;
     }
     if (failure == std::errc::permission_denied) {
+        // Unless the kernel refused another user's link (followLinks).
+        FileSystem::Status named;
+        std::string reached = path;
+        if (!files.status(path, named) && named.isLink) {
+            if (const std::error_code refused = followLinks(files, reached, named, nullptr)) {
+                failure = refused;
+                return Stored::failed;
+            }
+        }
         return Stored::unreadable;
     }
     bool regular = false;
     if (!failure) {
-        failure = readOpened(files, file, regular, content);
+        failure = readOpened(files, path, file, regular, content);
     }
     if (!failure && content.size() > maxDataSize) {
-        failure = DataFileError::tooLarge;
+        failure = ProgramError::dataFileTooLarge;
     }
     if (failure) {
         return Stored::failed;
@@ -171,7 +196,7 @@ void User::saveUserData(std::ostream& out) {
         const bool inFile = saveFile(
             path,
             [&](AtomicFileWriter& file) {
-                // Read under the folder's lock, which every save holds: no
+                // Read under the file's lock, which every save holds: no
                 // other session can save between this read and this save's
                 // move.
                 std::int32_t stored = 0;

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "storage/file_system.h"
+#include "storage/program_error.h"
 
 namespace verantis {
 
@@ -28,7 +29,8 @@ class User {
     // Restores the count from the data file and reports on `out` whether one
     // was found. A missing or unreadable file, or something other than a
     // regular file under its name, is no data; any other failure to open or
-    // read it, or a file larger than maxDataSize, is reported as an error
+    // read it, a file larger than maxDataSize, or another user's link in a
+    // shared folder, is reported as an error
     // and leaves the count alone, so that a later save cannot write 0 over
     // the stored count. Never throws.
     void loadUserData(std::ostream& out);
@@ -36,7 +38,7 @@ class User {
     // Adds the messages counted since the last load or save to the count the
     // data file holds now, writes that total and reports the outcome on
     // `out`; the count becomes the total. The file is read again while the
-    // folder's lock is held, so that another session of the same user saving
+    // file's lock is held, so that another session of the same user saving
     // at the same time loses none of its messages either; in a session of
     // its own the count read is the one loaded. A file that has disappeared
     // counts as 0; one that cannot be read again fails the save with the
@@ -58,7 +60,7 @@ class User {
 
     // The most of a data file that is read: far more than any name and
     // count, so that a file of any size leaves the program as small.
-    static constexpr std::size_t maxDataSize = std::size_t{64} << 10;
+    static constexpr std::size_t maxDataSize = dataFileLimit;
 
   private:
     enum class Stored { missing, unreadable, read, failed };
@@ -69,8 +71,10 @@ class User {
     // The one reading of the data file, for the load and the save: what is
     // under `path` is no data file (nothing, or not a regular file), a file
     // the user may not read, one read into `content`, or one that failed to
-    // open or read, or is larger than maxDataSize (DataFileError::tooLarge),
-    // with that error in `failure`.
+    // open or read, is reached through a link that another user owns in a
+    // shared folder (ProgramError::othersLink, see followLinks), or is larger
+    // than maxDataSize (ProgramError::dataFileTooLarge), with that error in
+    // `failure`.
     Stored readDataFile(const std::string& path, std::string& content,
                         std::error_code& failure) const;
     // The count in the file at `path` now, into `count`: 0 for no data

@@ -7,7 +7,8 @@
 #include <system_error>
 #include <thread>
 
-#include "storage/save_error.h"
+#include "storage/link_chain.h"
+#include "storage/program_error.h"
 
 namespace verantis {
 
@@ -28,20 +29,9 @@ constexpr std::string_view lockedPart = "new";
 constexpr std::string_view temporaryEnd = ".tmp";
 constexpr std::size_t nameRoom = nameLimit - 2 - randomLength - temporaryEnd.size();
 constexpr auto lockRetry = std::chrono::milliseconds(10);
-// As many links as Linux follows in one path.
-constexpr int linkLimit = 40;
-
-// Paths are UTF-8 on every platform. The narrow std::filesystem::path calls
-// would read them in another encoding on Windows (mingw's widens byte by
-// byte and narrows to UTF-8), so they go through the UTF-8 ones.
-std::filesystem::path pathOf(const std::string& utf8) {
-    return {std::u8string(utf8.begin(), utf8.end())};
-}
-
-std::string utf8Of(const std::filesystem::path& path) {
-    const std::u8string utf8 = path.u8string();
-    return {utf8.begin(), utf8.end()};
-}
+// The lock file's name after the prefix: shorter than a random part, and
+// without the temporary files' end.
+constexpr std::string_view lockEnd = "lock";
 
 std::string randomPart() {
     thread_local std::mt19937_64 generator = [] {
@@ -110,18 +100,12 @@ AtomicFileWriter::AtomicFileWriter(std::string targetPath, FileSystem& fileSyste
     if (!error) {
         error = openFolder();
     }
-    // The wait for the lock may still be ended by a signal: nothing of this
-    // save is on the disk yet, and the lock goes with the process.
     if (!error) {
-        error = lockFolder();
+        error = lockTarget(prefix);
     }
     if (error) {
         return;
     }
-    // From here until the temporary file is gone, a signal that would end
-    // the program waits, so that the file never stays behind.
-    files.holdSignals();
-    holdingSignals = true;
     try {
         error = createTemporary(prefix);
     } catch (...) {
@@ -154,7 +138,8 @@ std::error_code AtomicFileWriter::checkTarget(FileSystem::Status& existing, bool
                    : missing;
     }
     exists = true;
-    const bool isLink = existing.isLink;
+    const FileSystem::Status link = existing;
+    const bool isLink = link.isLink;
     // What a link names is known only from the probe.
     if (!isLink) {
         if (const std::error_code refused = refusedKind(existing)) {
@@ -165,7 +150,10 @@ std::error_code AtomicFileWriter::checkTarget(FileSystem::Status& existing, bool
         // Closed on leaving this block. A dangling link fails here.
         OpenFile probe(files);
         if (const std::error_code refused = files.openForWriting(finalPath, probe.slot())) {
-            return refused;
+            const std::error_code why = isLink && refused == std::errc::permission_denied
+                                            ? followLinks(files, finalPath, link, nullptr)
+                                            : std::error_code();
+            return why ? why : refused;
         }
         if (isLink) {
             if (const std::error_code unknown = files.status(probe.handle(), existing)) {
@@ -179,39 +167,7 @@ std::error_code AtomicFileWriter::checkTarget(FileSystem::Status& existing, bool
     if (const std::error_code refused = refusedKind(existing)) {
         return refused;
     }
-    return followLink(existing);
-}
-
-std::error_code AtomicFileWriter::followLink(const FileSystem::Status& opened) {
-    std::string path = finalPath;
-    FileSystem::Status named;
-    named.isLink = true;
-    for (int links = 0; named.isLink; ++links) {
-        if (links == linkLimit) {
-            return std::make_error_code(std::errc::too_many_symbolic_link_levels);
-        }
-        std::string content;
-        if (const std::error_code unread = files.readLink(path, content)) {
-            return unread;
-        }
-        try {
-            // A relative link names a path from its own folder; an absolute
-            // one replaces the path.
-            path = utf8Of(pathOf(path).parent_path() / pathOf(content));
-        } catch (const std::system_error& e) {
-            return e.code();
-        }
-        if (const std::error_code unknown = files.status(path, named)) {
-            return unknown;
-        }
-    }
-    // The file reached must be the one the probe opened, or the link
-    // changed in between.
-    if (named.device != opened.device || named.node != opened.node) {
-        return std::make_error_code(std::errc::resource_unavailable_try_again);
-    }
-    finalPath = path;
-    return {};
+    return followLinks(files, finalPath, link, &existing);
 }
 
 std::error_code AtomicFileWriter::namesOfTemporary(std::string& prefix) {
@@ -235,20 +191,32 @@ std::error_code AtomicFileWriter::openFolder() {
                : opened;
 }
 
-std::error_code AtomicFileWriter::lockFolder() {
+std::error_code AtomicFileWriter::lockTarget(const std::string& prefix) {
+    try {
+        lockPath = utf8Of(pathOf(folderPath) / pathOf(prefix + std::string(lockEnd)));
+    } catch (const std::system_error& e) {
+        return e.code();
+    }
     const auto deadline = std::chrono::steady_clock::now() + files.lockWait();
     for (;;) {
-        const std::error_code refused = files.lockFolder(folderPath, folder.handle(), lock);
+        // Each try is held, so that a signal never ends the program between
+        // the lock file's creation and its lock; between tries the signals
+        // act as ever.
+        files.holdSignals();
+        holdingSignals = true;
+        const std::error_code refused = files.lock(lockPath, lock);
         if (!refused) {
             return {};
         }
         lock = FileSystem::noHandle;
         if (refused != std::errc::resource_unavailable_try_again) {
-            // The folder cannot be locked: saved unlocked.
+            // The file cannot be locked: saved unlocked.
             return {};
         }
+        holdingSignals = false;
+        files.releaseSignals();
         if (std::chrono::steady_clock::now() >= deadline) {
-            return SaveError::folderBusy;
+            return ProgramError::lockBusy;
         }
         std::this_thread::sleep_for(lockRetry);
     }
@@ -256,7 +224,7 @@ std::error_code AtomicFileWriter::lockFolder() {
 
 void AtomicFileWriter::release() {
     if (lock != FileSystem::noHandle) {
-        files.unlockFolder(lock);
+        files.unlock(lockPath, lock);
         lock = FileSystem::noHandle;
     }
     // Only read from, so its close cannot lose anything.

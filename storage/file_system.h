@@ -10,7 +10,7 @@
 
 namespace verantis {
 
-// The few file calls the standard library lacks, the folder's lock and the
+// The few file calls the standard library lacks, the save's lock and the
 // signal hold, one implementation per platform. Most calls stand for one
 // system call; the sync on macOS, and on Windows a path's status, reading a
 // link, the lock and the replace of an existing file take a few. None decides what a failure means:
@@ -57,6 +57,10 @@ class FileSystem {
     // LF elsewhere. Saved text is formatted with it and written as bytes.
     virtual std::string_view textLineEnd() const = 0;
 
+    // The user the program runs as, as Status::owner names users: the
+    // effective user on POSIX, 0 on Windows, whose Status names no owner.
+    virtual std::uint32_t user() const = 0;
+
     // The path itself: a symbolic link is described, not followed.
     virtual std::error_code status(const std::string& path, Status& result) = 0;
     virtual std::error_code status(Handle file, Status& result) = 0;
@@ -72,9 +76,8 @@ class FileSystem {
     virtual std::error_code openForReading(const std::string& path, Handle& result) = 0;
     // Fails with std::errc::file_exists when anything has that name.
     virtual std::error_code createNew(const std::string& path, Handle& result) = 0;
-    // For the folder's lock and the sync of its entries; "" is the current
-    // folder. Windows opens none (std::errc::not_supported): it has no call
-    // that syncs a folder, and its lock needs no folder open.
+    // For the sync of its entries; "" is the current folder. Windows opens
+    // none (std::errc::not_supported): it has no call that syncs a folder.
     virtual std::error_code openFolder(const std::string& path, Handle& result) = 0;
 
     virtual std::error_code setOwner(Handle file, const Status& like) = 0;
@@ -92,17 +95,21 @@ class FileSystem {
     virtual std::error_code rename(const std::string& from, const std::string& to) = 0;
     virtual std::error_code remove(const std::string& path) = 0;
 
-    // The lock that every save in the folder at `path` holds while it
-    // writes, taken without waiting: std::errc::resource_unavailable_try_again
-    // while another save, in this process or another, holds it. It lasts
-    // until unlockFolder or the end of the process, however it ends, and
-    // leaves no file behind. "" is the current folder. On POSIX it is a
-    // flock on `folder`, as openFolder opened it (without one it fails with
-    // std::errc::bad_file_descriptor, and makes no call), and it goes with
-    // the folder's close; on Windows a named semaphore, named after the
-    // folder's full path in capitals, and `folder` is not used.
-    virtual std::error_code lockFolder(const std::string& path, Handle folder, Handle& result) = 0;
-    virtual void unlockFolder(Handle lock) = 0;
+    // The lock every save of a target holds while it writes: the lock file
+    // at `path`, opened for writing (created where it is missing) and locked,
+    // without waiting: std::errc::resource_unavailable_try_again while
+    // another save, in this process or another, holds it. It lasts until
+    // unlock or the end of the process, however it ends. A lock file that is
+    // not the user's own, or no regular file, is not waited for (it fails
+    // with std::errc::operation_not_permitted), so that no other user can
+    // make a save wait or steer it. On POSIX a flock on a file made with mode
+    // 0600 and O_NOFOLLOW, whose path must still name it once locked (or the
+    // holder removed it in between: busy); on Windows a file opened with no
+    // sharing, and deleted on its close.
+    virtual std::error_code lock(const std::string& path, Handle& result) = 0;
+    // Removes the lock file and gives the lock up. A failed removal leaves
+    // the file for the next save of the target to take.
+    virtual void unlock(const std::string& path, Handle lock) = 0;
     // How long a save waits for the lock before it fails.
     virtual std::chrono::milliseconds lockWait() const { return std::chrono::seconds(10); }
 

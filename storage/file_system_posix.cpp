@@ -1,7 +1,7 @@
 // The file calls on POSIX systems, with errno as their error code: one
 // system call each, but for the sync on macOS (F_FULLFSYNC, or fsync where
-// the file system lacks it) and the reading of a link longer than its first
-// buffer.
+// the file system lacks it), the reading of a link longer than its first
+// buffer, and the lock (open, fstat, flock, lstat).
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -49,6 +49,31 @@ FileSystem::Status described(const struct stat& info) {
     result.device = static_cast<std::uint64_t>(info.st_dev);
     result.node = static_cast<std::uint64_t>(info.st_ino);
     return result;
+}
+
+// Locks the lock file open as `file`, if it is the user's own regular file,
+// and checks that `path` still names it.
+std::error_code locked(const std::string& path, int file) {
+    struct stat opened {};
+    if (::fstat(file, &opened) != 0) {
+        return lastError();
+    }
+    if (!S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid()) {
+        return std::make_error_code(std::errc::operation_not_permitted);
+    }
+    if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
+        return errno == EWOULDBLOCK
+                   ? std::make_error_code(std::errc::resource_unavailable_try_again)
+                   : lastError();
+    }
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0) {
+        return errno == ENOENT ? std::make_error_code(std::errc::resource_unavailable_try_again)
+                               : lastError();
+    }
+    return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino
+               ? std::error_code()
+               : std::make_error_code(std::errc::resource_unavailable_try_again);
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -159,25 +184,48 @@ class PosixFileSystem final : public FileSystem {
         return checked(::unlink(path.c_str()));
     }
 
-    // An advisory lock on the folder itself, which its descriptor holds: it
-    // goes with the descriptor's close, or the process's end.
-    std::error_code lockFolder(const std::string& /*path*/, Handle folder,
-                               Handle& result) override {
+    // A lock file rather than the folder: any user who may read a folder can
+    // open it and flock it, but only its writers can create a file in it, and
+    // mode 0600 lets no one else open the file. The owner is checked before
+    // the lock is tried, so that a file another user planted under the name
+    // (in a sticky folder, where it cannot be removed) neither makes the save
+    // wait nor is written; O_NOFOLLOW keeps a link there from being followed.
+    // flock belongs to the open file, so that two saves of one process
+    // exclude each other too, and goes with the process.
+    std::error_code lock(const std::string& path, Handle& result) override {
         result = noHandle;
-        if (folder == noHandle) {
-            return std::make_error_code(std::errc::bad_file_descriptor);
+        const int file =
+            ::open(path.c_str(),
+                   O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+        if (file < 0) {
+            return lastError();
         }
-        if (::flock(descriptor(folder), LOCK_EX | LOCK_NB) != 0) {
-            return errno == EWOULDBLOCK
-                       ? std::make_error_code(std::errc::resource_unavailable_try_again)
-                       : lastError();
+        const std::error_code error = locked(path, file);
+        if (error) {
+            // The user's own file, that no save holds, where it cannot be
+            // locked (a file system without locks): not left behind.
+            if (!isOneOf(error, {std::errc::resource_unavailable_try_again,
+                                 std::errc::operation_not_permitted})) {
+                static_cast<void>(::unlink(path.c_str()));
+            }
+            static_cast<void>(::close(file));
+            return error;
         }
-        result = folder;
+        result = file;
         return {};
     }
 
-    // The folder's close, which follows, gives the lock up.
-    void unlockFolder(Handle /*lock*/) override {}
+    // Removed while still held: a save that opened it meanwhile finds, once
+    // it has the lock, that the path no longer names its file, and tries
+    // again.
+    void unlock(const std::string& path, Handle lock) override {
+        static_cast<void>(::unlink(path.c_str()));
+        static_cast<void>(::close(descriptor(lock)));
+    }
+
+    std::uint32_t user() const override {
+        return ::geteuid();
+    }
 
     void holdSignals() override {
         SignalHold::begin();

@@ -353,58 +353,36 @@ class WindowsFileSystem final : public FileSystem {
         }
     }
 
-    // A named semaphore of one count, in the machine's global namespace so
-    // that runs in other logon sessions share it, named after the folder's
-    // full path in capitals (names are case-blind). Another user's semaphore
-    // that this one may not open fails with "access denied", which the save
-    // treats as a folder it cannot lock. Unlike a mutex it is not taken twice
-    // by one thread. It goes with its last handle: every waiting save closes
-    // its own between tries, so one that died takes the lock with it.
-    std::error_code lockFolder(const std::string& path, Handle /*folder*/,
-                               Handle& result) override {
+    // A lock file opened for writing with no sharing: no other open of it,
+    // for reading or writing, succeeds while it is held, and only a user who
+    // may write the folder can create it. It is deleted as its handle closes,
+    // which the system does for a process that died too, so that it leaves
+    // nothing behind. A link under its name is opened, not followed.
+    std::error_code lock(const std::string& path, Handle& result) override {
         result = noHandle;
-        std::wstring full;
-        if (const std::error_code error = fullPathOf(path.empty() ? "." : path, full)) {
+        std::wstring wide;
+        if (const std::error_code error = widened(path, wide)) {
             return error;
         }
-        // Upper case as the file system compares names, so that two spellings
-        // of one folder share its lock.
-        const int size = static_cast<int>(full.size());
-        std::wstring upper(full.size(), L'\0');
-        if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full.data(), size, upper.data(),
-                            size, nullptr, nullptr, 0) != size) {
-            return lastError();
+        const HANDLE file = ::CreateFileW(
+            wide.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+            nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            return error == ERROR_SHARING_VIOLATION
+                       ? std::make_error_code(std::errc::resource_unavailable_try_again)
+                       : translated(error);
         }
-        // FNV-1a, as a name may hold no backslash and is short.
-        std::uint64_t hash = 14695981039346656037ULL;
-        for (const wchar_t c : upper) {
-            hash = (hash ^ static_cast<std::uint64_t>(c)) * 1099511628211ULL;
-        }
-        std::wstring name = L"Global\\verantis-save-";
-        for (int shift = 60; shift >= 0; shift -= 4) {
-            name += L"0123456789abcdef"[(hash >> shift) & 0xFU];
-        }
-        const HANDLE lock = ::CreateSemaphoreW(nullptr, 1, 1, name.c_str());
-        if (lock == nullptr) {
-            return lastError();
-        }
-        const DWORD waited = ::WaitForSingleObject(lock, 0);
-        if (waited != WAIT_OBJECT_0) {
-            const std::error_code error =
-                waited == WAIT_TIMEOUT
-                    ? std::make_error_code(std::errc::resource_unavailable_try_again)
-                    : lastError();
-            static_cast<void>(::CloseHandle(lock));
-            return error;
-        }
-        result = reinterpret_cast<Handle>(lock);
+        result = reinterpret_cast<Handle>(file);
         return {};
     }
 
-    void unlockFolder(Handle lock) override {
-        static_cast<void>(::ReleaseSemaphore(native(lock), 1, nullptr));
+    void unlock(const std::string& /*path*/, Handle lock) override {
         static_cast<void>(::CloseHandle(native(lock)));
     }
+
+    std::uint32_t user() const override { return 0; }
 
     void holdSignals() override { SignalHold::begin(); }
     void releaseSignals() override { SignalHold::end(); }

@@ -1,6 +1,6 @@
 #include "storage/save_file.h"
 
-#include "storage/save_error.h"
+#include "storage/program_error.h"
 
 namespace verantis {
 
@@ -23,7 +23,7 @@ bool saveFile(const std::optional<std::string>& path, const AtomicFileWriter::Co
     }();
     if (!failed) {
         out << messages.saved << (messages.savedNamesFile ? *path : std::string()) << std::endl;
-    } else if (failed == unmade || failed == SaveError::folderBusy) {
+    } else if (failed == unmade || failed.category() == programErrorCategory()) {
         out << messages.errorPrefix << failed.message() << std::endl;
     } else {
         out << messages.errorPrefix << messages.failure << std::endl;

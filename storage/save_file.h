@@ -13,8 +13,9 @@ namespace verantis {
 // What a save prints: `saved` (followed by the file's path when
 // `savedNamesFile`) once the file is durably in place, otherwise
 // `errorPrefix` and then the reason: the message of the error the content
-// returned, or of SaveError::folderBusy after a wait for the lock that ran
-// out, and `failure` for any other failure of the save.
+// returned, or of the program's own (ProgramError: a wait for the lock that
+// ran out, another user's link), and `failure` for any other failure of the
+// save.
 struct SaveMessages {
     std::string_view saved;
     bool savedNamesFile = false;

@@ -36,14 +36,10 @@ const std::string replaced = inTextMode("Ann\n3\n");
 const std::string added = inTextMode("Ann\n44\n");
 const std::string savedLine = "User data saved!\n";
 const std::string errorLine = " Error saving: Cannot save file\n";
-// A save reads the stored count again, under the folder's lock, before it
+// A save reads the stored count again, under the file's lock, before it
 // adds to it; a failure there is reported with its reason.
 const std::string rereadErrorLine =
     " Error saving: " + std::make_error_code(std::errc::io_error).message() + "\n";
-
-bool isReread(const std::string& call) {
-    return call == "open for reading" || call == "status of reading" || call == "read";
-}
 
 // Saves Ann's count of 3 over `files`, and returns the report.
 std::string saveAnn(FileSystem& files) {
@@ -56,17 +52,17 @@ std::string saveAnn(FileSystem& files) {
     return out.str();
 }
 
-// The folder is opened once, for the lock and for its sync. Windows has no
-// call that syncs a folder: opening one fails there with "not supported",
-// which the save accepts, and its lock needs none.
-const Calls folderOpen = {"open folder", "lock folder", "hold signals"};
+// The folder is opened once, for its sync. Windows has no call that syncs a
+// folder: opening one fails there with "not supported", which the save
+// accepts. Then the target's lock is tried with the signals held.
+const Calls folderOpen = {"open folder", "hold signals", "lock"};
 
 // The end of every save: the folder's sync after the move; then the lock is
 // given up, the folder closed and held signals let through.
 Calls followedByFolderSync(Calls calls) {
-    const Calls end =
-        onWindows() ? Calls{"unlock folder", "release signals"}
-                    : Calls{"sync folder", "unlock folder", "close folder", "release signals"};
+    const Calls end = onWindows()
+                          ? Calls{"unlock", "release signals"}
+                          : Calls{"sync folder", "unlock", "close folder", "release signals"};
     calls.insert(calls.end(), end.begin(), end.end());
     return calls;
 }
@@ -77,10 +73,19 @@ Calls probedThenLocked(Calls probe) {
     return probe;
 }
 
-// The stored count read again: the file read to its end.
-const Calls reread = {"open for reading", "status of reading", "read", "read", "close reading"};
+// The stored count read again: the file opened, its path's status (a link's
+// chain is followed again), and the file read to its end.
+Calls rereadOf(bool link) {
+    Calls calls = {"open for reading", "status of reading", "status"};
+    if (link) {
+        calls.insert(calls.end(), {"read link", "status"});
+    }
+    calls.insert(calls.end(), {"read", "read", "close reading"});
+    return calls;
+}
 
-Calls withReread(Calls beforeWrite, const Calls& rest) {
+Calls withReread(Calls beforeWrite, const Calls& rest, bool link = false) {
+    const Calls reread = rereadOf(link);
     beforeWrite.insert(beforeWrite.end(), reread.begin(), reread.end());
     beforeWrite.insert(beforeWrite.end(), rest.begin(), rest.end());
     return beforeWrite;
@@ -119,7 +124,7 @@ const Target targets[] = {
          withReread(concatenated(probedThenLocked({"status", "open probe", "status of probe",
                                                    "close probe", "read link", "status"}),
                                  {"create temporary", "set owner", "set mode"}),
-                    writeAndMove))},
+                    writeAndMove, true))},
 };
 
 // Makes the folder hold what `target` needs, and the fake show it.
@@ -158,9 +163,11 @@ TEST(SaveProtocol, EachCallFailingInTurn) {
         SCOPED_TRACE(target.what);
         ScratchDir scratch;
         bool moved = false;
+        bool rereading = false;
         for (std::size_t i = 0; i < target.calls.size(); ++i) {
             const std::string& call = target.calls[i];
             moved = moved || call == "rename";
+            rereading = call == "open for reading" || (rereading && call != "write");
             if (FailingFileSystem::cannotFail(call)) {
                 continue;
             }
@@ -170,10 +177,10 @@ TEST(SaveProtocol, EachCallFailingInTurn) {
             FailingFileSystem files({{call, std::errc::io_error, occurrence}});
             prepare(target, files);
             const bool harmless = call == "close probe" || call == "close folder" ||
-                                  call == "close reading" || call == "lock folder";
-            EXPECT_EQ(saveAnn(files), harmless         ? savedLine
-                                      : isReread(call) ? rereadErrorLine
-                                                       : errorLine);
+                                  call == "close reading" || call == "lock";
+            EXPECT_EQ(saveAnn(files), harmless    ? savedLine
+                                      : rereading ? rereadErrorLine
+                                                  : errorLine);
             EXPECT_EQ(files.injected(), 1);
             const bool inPlace = harmless || (moved && call != "rename");
             if (inPlace) {
@@ -258,8 +265,8 @@ TEST(SaveProtocol, EachErrorHasItsDecidedOutcome) {
          false},
         {"no memory to open the folder", {"open folder", E::not_enough_memory}, false, false},
         // Saved unlocked.
-        {"the folder cannot be locked", {"lock folder", E::io_error}, true, true},
-        {"locks want a file open for writing", {"lock folder", E::bad_file_descriptor}, true, true},
+        {"the folder cannot be locked", {"lock", E::io_error}, true, true},
+        {"locks want a file open for writing", {"lock", E::bad_file_descriptor}, true, true},
     });
 }
 
@@ -345,6 +352,42 @@ TEST(SaveProtocol, LinkThatCannotBeResolvedIsNotReplaced) {
         EXPECT_TRUE(fs::is_symlink("Ann_data.txt"));
         EXPECT_EQ(scratch.listing(), "Ann_data.txt\nkept\nkept/real\n");
     }
+}
+
+// A link longer than the first buffer its reading takes (256 bytes) is read
+// whole: the load and both saves go through it.
+TEST(SaveProtocol, LongLinkIsFollowedWhole) {
+    ScratchDir scratch;
+    ScratchDir::write("real-Ann", earlier);
+    ScratchDir::write("real-log", "You: earlier\n");
+    std::string dots;
+    while (dots.size() < 300) {
+        dots += "./";
+    }
+    std::error_code linkError;
+    fs::create_symlink(dots + "real-Ann", "Ann_data.txt", linkError);
+    if (!linkError) {
+        fs::create_symlink(dots + "real-log", "log.txt", linkError);
+    }
+    if (linkError) {
+        GTEST_SKIP() << "links cannot be made here: " << linkError.message();
+    }
+    ASSERT_GT(fs::read_symlink("Ann_data.txt").string().size(), 300U);
+    FailingFileSystem files;
+    User user("Ann", files);
+    std::ostringstream out;
+    user.loadUserData(out);
+    user.incrementMessages();
+    user.saveUserData(out);
+    ChatHistory<std::string> history;
+    history.addMessage("You: hi");
+    history.saveToFile("log", out, files);
+    EXPECT_EQ(out.str(), "Welcome back! Previous messages: 41\n" + savedLine +
+                             "Conversation saved to log.txt\n");
+    EXPECT_EQ(ScratchDir::read("real-Ann"), inTextMode("Ann\n42\n"));
+    EXPECT_EQ(ScratchDir::read("real-log"), inTextMode("You: hi\n"));
+    EXPECT_TRUE(fs::is_symlink("Ann_data.txt"));
+    EXPECT_EQ(scratch.listing(), "Ann_data.txt\nlog.txt\nreal-Ann\nreal-log\n");
 }
 
 // A link is written through only while it names the file its probe opened:

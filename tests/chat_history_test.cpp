@@ -98,6 +98,49 @@ TEST(ChatHistory, ListsAndSavesEntriesInOrder) {
                   "You: hello\nBot: Hello Ann! Nice to meet you! \nYou: \xE4\xBD\xA0 \x01\n"));
 }
 
+// Collects what is written, and counts the calls that write it: with no
+// buffer of its own, every write of the stream reaches it.
+class CountingBuffer : public std::streambuf {
+  public:
+    std::string written;
+    int calls = 0;
+
+  protected:
+    std::streamsize xsputn(const char* bytes, std::streamsize size) override {
+        ++calls;
+        written.append(bytes, static_cast<std::size_t>(size));
+        return size;
+    }
+    int_type overflow(int_type ch) override {
+        ++calls;
+        written.push_back(traits_type::to_char_type(ch));
+        return ch;
+    }
+};
+
+// A listing of several blocks, with lines of many sizes and some longer than
+// a block, comes out whole and in order, in about one write per block.
+TEST(ChatHistory, LongListingGoesOutInBlocks) {
+    ChatHistory<std::string> history;
+    std::string expected = "\nCHAT HISTORY:\n";
+    for (std::size_t i = 0; i < 20'000; ++i) {
+        std::string entry = "You: " + std::to_string(i) + " ";
+        entry.append(i % 5000 == 0 ? ChatHistory<std::string>::viewBlock + i : i % 97, 'x');
+        expected += entry + "\n";
+        history.addMessage(std::move(entry));
+    }
+    expected += "=================\n";
+    CountingBuffer buffer;
+    std::ostream out(&buffer);
+    history.displayHistory(out);
+    EXPECT_TRUE(buffer.written == expected) << "the listing differs";
+    // The heading and the end line with their line ends, a write per block,
+    // and two for each long line (the block before it, and the line).
+    EXPECT_LE(
+        buffer.calls,
+        4 + 1 + 2 * 4 + static_cast<int>(expected.size() / ChatHistory<std::string>::viewBlock));
+}
+
 TEST(ChatHistory, SavingTwiceKeepsOnlySecondContent) {
     ScratchDir scratch;
     ChatHistory<std::string> history;

@@ -65,8 +65,8 @@ void expectDialogueWentOn(ChildProcess& program, const std::string& user = "Ann"
 
 // Each failing call of a save is covered in process, over a fake file system;
 // these show some through the built program, each with EIO: a sync that
-// fails (the earlier files stay), the folder that cannot be opened for the
-// lock and the sync (nothing is written), and the load's fstat of the data
+// fails (the earlier files stay), the folder that cannot be opened for its
+// sync (nothing is written), and the load's fstat of the data
 // file (an error at the load, and the file is then never replaced in that
 // run, while the conversation saves).
 TEST(PreloadedFault, EachFaultHasItsDecidedOutcome) {
@@ -516,17 +516,12 @@ TEST_F(SaveFault, LinksToNoRegularFileAreLeftAsTheyAre) {
     EXPECT_EQ(scratch.listing(), "Ann_data.txt\nlog.txt\n");
 }
 
-// In a sticky, world-writable folder the kernel follows another user's link
-// for no one, root included; the save must be refused as the open would be.
+// In a sticky, world-writable folder another user's link is followed by no
+// one, root included, whatever fs.protected_symlinks says: the load and both
+// saves are refused, each saying why.
 TEST_F(SaveFault, ProtectedLinksInStickyFoldersAreNotFollowed) {
     if (::getuid() != 0) {
         GTEST_SKIP() << "only root can make a link that belongs to another user";
-    }
-    std::ifstream setting("/proc/sys/fs/protected_symlinks");
-    int protectedLinks = 0;
-    if (!(setting >> protectedLinks) || protectedLinks != 1) {
-        GTEST_SKIP() << "this kernel does not protect links in sticky folders "
-                        "(fs.protected_symlinks is not 1)";
     }
     fs::create_directory("shared");
     fs::permissions("shared", fs::perms::all | fs::perms::sticky_bit);
@@ -537,7 +532,14 @@ TEST_F(SaveFault, ProtectedLinksInStickyFoldersAreNotFollowed) {
     }
     ChildProcess program = startIn(scratch.path() / "shared");
     program.send(session("Ann", "log"));
-    expectDialogueWentOn(program);
+    EXPECT_EQ(program.finish(), 0);
+    const std::string refusal = "Not following another user's link in a shared folder\n";
+    EXPECT_NE(program.output().find("Error loading: " + refusal), std::string::npos)
+        << program.output();
+    EXPECT_NE(program.output().find("Error saving conversation: " + refusal), std::string::npos)
+        << program.output();
+    // Refused as the load could not read the file.
+    EXPECT_NE(program.output().find(userDataError), std::string::npos) << program.output();
     EXPECT_EQ(ScratchDir::read("shared/real-log.txt"), earlierConversation);
     EXPECT_EQ(ScratchDir::read("shared/real-Ann_data.txt"), earlierUserData);
     EXPECT_TRUE(fs::is_symlink("shared/log.txt"));
@@ -592,16 +594,17 @@ const std::string savingSession = "Ann\n1\n1\nhello\nquit\n\n4\nlog\n\n5\n\n6\n"
 // the conversation's save, then of the user data's (which reads the stored
 // count again after the load's two reads), by their occurrence in the run,
 // with how many of the two saves have their new content when a signal that
-// waits for the save comes there: a signal before the lock ends the program
-// at once, one after it waits for the save to finish.
+// waits for the save comes there: from the try of the lock on, it waits for
+// the save to finish. Each save closes its temporary file, then its lock
+// file.
 const struct {
     const char* call;
     int occurrence;
     int savedWhenHeld;
 } saveSteps[] = {
-    {"flock", 1, 0},        {"write", 1, 1},        {"fsync", 1, 1}, {"close", 1, 1},
-    {"rename", 1, 1},       {"folder-fsync", 1, 1}, {"flock", 2, 1}, {"read", 3, 2},
-    {"write", 2, 2},        {"fsync", 2, 2},        {"close", 2, 2}, {"rename", 2, 2},
+    {"flock", 1, 1},        {"write", 1, 1},        {"fsync", 1, 1}, {"close", 1, 1},
+    {"rename", 1, 1},       {"folder-fsync", 1, 1}, {"flock", 2, 2}, {"read", 3, 2},
+    {"write", 2, 2},        {"fsync", 2, 2},        {"close", 3, 2}, {"rename", 2, 2},
     {"folder-fsync", 2, 2},
 };
 
@@ -674,7 +677,8 @@ TEST(KilledSaves, HundredOfThemThenASave) {
         killed.send("Ann\n5\n");
         ASSERT_EQ(killed.finish(), -1);
         ASSERT_EQ(killed.endingSignal(), SIGKILL);
-        ASSERT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);
+        // The file, the temporary file and the lock file.
+        ASSERT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 3);
     }
     ChildProcess program = startIn(scratch.path());
     program.send("Ann\n5\n\n6\n");

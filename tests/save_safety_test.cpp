@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,7 +18,6 @@
 #include "records/chat_history.h"
 #include "records/user.h"
 #include "storage/atomic_file_writer.h"
-#include "storage/save_error.h"
 #include "storage/save_file.h"
 #include "tests/support/failing_file_system.h"
 #include "tests/support/scratch_dir.h"
@@ -35,7 +35,8 @@ using testing::ScratchDir;
 using testing::utf8Path;
 using Fault = FailingFileSystem::Fault;
 
-const std::string busyReason = make_error_code(SaveError::folderBusy).message();
+// As the manual gives it.
+const std::string busyReason = "Another save in the same folder has not finished";
 const std::string busyLine = " Error saving: " + busyReason + "\n";
 
 // The name between two dots.
@@ -122,7 +123,7 @@ TEST(StaleTemporaryFiles, NextSaveOfTheTargetRemovesThem) {
         const std::string before = scratch.listing();
         FailingFileSystem files(
             lockable ? std::vector<Fault>{}
-                     : std::vector<Fault>{{"lock folder", std::errc::no_lock_available, 1, 2}});
+                     : std::vector<Fault>{{"lock", std::errc::no_lock_available, 1, 2}});
         Session ann(files, 1);
         EXPECT_EQ(ann.save(), "User data saved!\n");
         EXPECT_EQ(fs::exists(".Ann_data.txt.new.tmp"), !lockable);
@@ -146,7 +147,7 @@ TEST(StaleTemporaryFiles, NextSaveOfTheTargetRemovesThem) {
     }
 }
 
-// While one save writes, holding the folder's lock, a second session's save
+// While one save writes, holding the file's lock, a second session's save
 // of the same file tries for the lock until its wait runs out, and fails; the
 // first save's temporary file is left alone and its save goes through. The
 // second session, saving again, adds its messages to what the first saved.
@@ -165,9 +166,8 @@ TEST(TwoSessions, SaveDuringAnotherSaveWaitsForItsLock) {
             if (call == step && during.empty()) {
                 during = second.save();
                 EXPECT_EQ(second.user.getMessageCount(), 44);
-                EXPECT_GT(std::count(secondFiles.calls().begin(), secondFiles.calls().end(),
-                                     "lock folder"),
-                          2);
+                EXPECT_GT(
+                    std::count(secondFiles.calls().begin(), secondFiles.calls().end(), "lock"), 2);
             }
         };
         EXPECT_EQ(first.save(), "User data saved!\n");
@@ -180,7 +180,7 @@ TEST(TwoSessions, SaveDuringAnotherSaveWaitsForItsLock) {
     }
 }
 
-// Another save holds the folder's lock, and gives it up as the save waiting
+// Another save of the file holds its lock, and gives it up as the save waiting
 // for it makes its third try: that save waits, then takes the lock and goes
 // through. Where the other keeps it for all of the wait, the save fails.
 TEST(TwoSessions, SaveWaitsForABusyLockThenTakesIt) {
@@ -204,23 +204,24 @@ TEST(TwoSessions, SaveWaitsForABusyLockThenTakesIt) {
         FailingFileSystem files;
         files.wait = c.wait;
         Session ann(files, 2);
-        // Another save of the folder, under way.
-        auto other = std::make_unique<AtomicFileWriter>("log.txt");
+        // Another save of the file, under way.
+        auto other = std::make_unique<AtomicFileWriter>("Ann_data.txt");
         files.beforeCall = [&](const std::string& call) {
-            if (call == "lock folder" && c.freed &&
+            if (call == "lock" && c.freed &&
                 std::count(files.calls().begin(), files.calls().end(), call) == 3) {
                 other.reset();
             }
         };
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(ann.save(), c.line);
-        const std::ptrdiff_t tries =
-            std::count(files.calls().begin(), files.calls().end(), "lock folder");
+        const std::ptrdiff_t tries = std::count(files.calls().begin(), files.calls().end(), "lock");
         if (c.freed) {
             EXPECT_EQ(tries, c.tries);
         } else {
-            // Tried every 10 ms until the wait ran out.
+            // Tried every 10 ms until the wait ran out: at least that pause
+            // between tries, so that a waiting save does not spin.
             EXPECT_GT(tries, 2);
+            EXPECT_LE(tries, c.wait / std::chrono::milliseconds(10) + 2);
             EXPECT_GE(std::chrono::steady_clock::now() - start, c.wait);
         }
         EXPECT_EQ(ScratchDir::read("Ann_data.txt"), c.stored);
@@ -295,27 +296,33 @@ TEST(TwoSessions, DecidedOutcomesOfTheReadAgainAndTheLock) {
          " Error saving: The file is larger than 64 KiB\n",
          "",
          43},
+        {"another session stored the largest count: the total stops there",
+         "Ann\n2147483647\n",
+         {},
+         "User data saved!\n",
+         inTextMode("Ann\n2147483647\n"),
+         2147483647},
         {"another save keeps the lock",
          "Ann\n50\n",
-         {{"lock folder", E::resource_unavailable_try_again, 1, 1000}},
+         {{"lock", E::resource_unavailable_try_again, 1, 1000}},
          busyLine,
          "Ann\n50\n",
          43},
         {"the lock fails: the folder cannot be locked",
          "Ann\n50\n",
-         {{"lock folder", E::io_error}},
+         {{"lock", E::io_error}},
          "User data saved!\n",
          inTextMode("Ann\n52\n"),
          52},
         {"a file system without locks",
          "Ann\n50\n",
-         {{"lock folder", E::no_lock_available}},
+         {{"lock", E::no_lock_available}},
          "User data saved!\n",
          inTextMode("Ann\n52\n"),
          52},
         {"a folder that may not be read",
          "Ann\n50\n",
-         {{"lock folder", E::permission_denied}},
+         {{"lock", E::permission_denied}},
          "User data saved!\n",
          inTextMode("Ann\n52\n"),
          52},
@@ -338,6 +345,25 @@ TEST(TwoSessions, DecidedOutcomesOfTheReadAgainAndTheLock) {
     }
 }
 
+// A load that runs out of memory reads no count, as any failed load: the
+// save after it refuses to replace the file.
+TEST(TwoSessions, SaveAfterALoadOutOfMemoryKeepsTheFile) {
+    ScratchDir scratch;
+    ScratchDir::write("Ann_data.txt", "Ann\n41\n");
+    FailingFileSystem files;
+    files.beforeCall = [](const std::string& call) {
+        if (call == "read") {
+            throw std::bad_alloc();
+        }
+    };
+    Session ann(files, 2);
+    EXPECT_EQ(ann.out.str(), "Error loading: " + std::string(std::bad_alloc().what()) + "\n");
+    files.beforeCall = nullptr;
+    EXPECT_EQ(ann.save(), " Error saving: Cannot save file\n");
+    EXPECT_EQ(ScratchDir::read("Ann_data.txt"), "Ann\n41\n");
+    EXPECT_EQ(scratch.listing(), "Ann_data.txt\n");
+}
+
 // A save whose folder cannot be synced after the move fails, but its total
 // is in the file: the count becomes that total, so that saving again adds
 // nothing twice.
@@ -358,11 +384,11 @@ TEST(TwoSessions, SaveAgainAfterAFailedFolderSyncCountsEachMessageOnce) {
 }
 
 // The conversation is a whole document: the last save wins, and it too
-// waits for the folder's lock.
+// waits for the file's lock.
 TEST(TwoSessions, ConversationLastSaveWinsAndWaitsForTheLock) {
     ScratchDir scratch;
     FailingFileSystem files;
-    FailingFileSystem busy({{"lock folder", std::errc::resource_unavailable_try_again, 1, 1000}});
+    FailingFileSystem busy({{"lock", std::errc::resource_unavailable_try_again, 1, 1000}});
     ChatHistory<std::string> first;
     first.addMessage("You: first");
     ChatHistory<std::string> second;

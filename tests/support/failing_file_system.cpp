@@ -6,7 +6,7 @@ FailingFileSystem::FailingFileSystem(std::vector<Fault> planned, std::vector<Cha
     : faults(std::move(planned)), statusChanges(std::move(changes)) {}
 
 bool FailingFileSystem::cannotFail(const std::string& call) {
-    return call == "unlock folder" || call == "hold signals" || call == "release signals";
+    return call == "unlock" || call == "hold signals" || call == "release signals";
 }
 
 void FailingFileSystem::showAsLink(std::string path, std::string named) {
@@ -150,15 +150,14 @@ std::error_code FailingFileSystem::remove(const std::string& path) {
     return unlessFailing("remove", [&] { return real.remove(path); });
 }
 
-std::error_code FailingFileSystem::lockFolder(const std::string& path, Handle folder,
-                                              Handle& result) {
+std::error_code FailingFileSystem::lock(const std::string& path, Handle& result) {
     result = noHandle;
-    return unlessFailing("lock folder", [&] { return real.lockFolder(path, folder, result); });
+    return unlessFailing("lock", [&] { return real.lock(path, result); });
 }
 
-void FailingFileSystem::unlockFolder(Handle lock) {
-    static_cast<void>(fails("unlock folder"));
-    real.unlockFolder(lock);
+void FailingFileSystem::unlock(const std::string& path, Handle lock) {
+    static_cast<void>(fails("unlock"));
+    real.unlock(path, lock);
 }
 
 void FailingFileSystem::holdSignals() {

@@ -17,7 +17,7 @@ namespace verantis::testing {
 // "status of probe", "read link", "open probe", "open for reading", "create
 // temporary", "open folder", "set owner", "set mode", "write", "read",
 // "sync temporary", "sync folder", "close probe", "close temporary", "close
-// folder", "close reading", "rename", "remove", "lock folder", and the
+// folder", "close reading", "rename", "remove", "lock", and the
 // three that cannot fail (cannotFail). A failed close still closes, as a
 // real one does; every other failing call does nothing.
 class FailingFileSystem : public FileSystem {
@@ -80,8 +80,9 @@ class FailingFileSystem : public FileSystem {
     std::error_code close(Handle file) override;
     std::error_code rename(const std::string& from, const std::string& to) override;
     std::error_code remove(const std::string& path) override;
-    std::error_code lockFolder(const std::string& path, Handle folder, Handle& result) override;
-    void unlockFolder(Handle lock) override;
+    std::error_code lock(const std::string& path, Handle& result) override;
+    void unlock(const std::string& path, Handle lock) override;
+    std::uint32_t user() const override { return real.user(); }
     void holdSignals() override;
     void releaseSignals() override;
 
