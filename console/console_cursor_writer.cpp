@@ -8,6 +8,10 @@ namespace {
 
 constexpr wchar_t escape = L'\x1b';
 
+bool endsRun(wchar_t unit) {
+    return unit == L'\r' || unit == L'\n' || unit == L'\a' || unit == escape;
+}
+
 }  // namespace
 
 void ConsoleCursorWriter::write(std::wstring_view text) {
@@ -17,13 +21,13 @@ void ConsoleCursorWriter::write(std::wstring_view text) {
     std::size_t next = 0;
     while (next < all.size()) {
         const wchar_t unit = all[next];
-        if (unit != L'\r' && unit != escape) {
+        if (!endsRun(unit)) {
             ++next;
             continue;
         }
         writeText(std::wstring_view(all).substr(runStart, next - runStart));
-        if (unit == L'\r') {
-            carryOut(L'\r', 0);
+        if (unit != escape) {
+            carryOut(unit, 1);
             runStart = ++next;
             continue;
         }
@@ -51,26 +55,50 @@ void ConsoleCursorWriter::write(std::wstring_view text) {
     writeText(std::wstring_view(all).substr(runStart));
 }
 
-void ConsoleCursorWriter::writeText(std::wstring_view text) const {
+void ConsoleCursorWriter::writeText(std::wstring_view text) {
+    if (text.empty()) {
+        return;
+    }
     while (!text.empty()) {
         DWORD written = 0;
         if (::WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written,
                             nullptr) == 0 ||
             written == 0) {
-            return;
+            break;
         }
         text.remove_prefix(written);
     }
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    wrapped = ::GetConsoleScreenBufferInfo(console, &info) != 0 && info.dwCursorPosition.X == 0 &&
+              info.dwCursorPosition.Y > 0;
 }
 
-void ConsoleCursorWriter::carryOut(wchar_t final, int count) const {
+void ConsoleCursorWriter::carryOut(wchar_t command, int count) {
+    const bool wasWrapped = wrapped;
+    wrapped = false;
+    if (command == L'\a') {
+        writeText(L"\a");
+        wrapped = wasWrapped;
+        return;
+    }
+    if (command == L'\n') {
+        // After a full row, the console is at the next row's start already.
+        if (!wasWrapped) {
+            writeText(L"\n");
+            wrapped = false;
+        }
+        return;
+    }
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (::GetConsoleScreenBufferInfo(console, &info) == 0) {
         return;
     }
-    COORD cursor = info.dwCursorPosition;
     const int lastColumn = info.dwSize.X - 1;
-    switch (final) {
+    COORD cursor = info.dwCursorPosition;
+    if (wasWrapped) {
+        cursor = {static_cast<SHORT>(lastColumn), static_cast<SHORT>(cursor.Y - 1)};
+    }
+    switch (command) {
         case L'\r':
             cursor.X = 0;
             break;
@@ -89,17 +117,17 @@ void ConsoleCursorWriter::carryOut(wchar_t final, int count) const {
         case L'K':
         case L'J': {
             DWORD cells = static_cast<DWORD>(info.dwSize.X - cursor.X);
-            if (final == L'J') {
+            if (command == L'J') {
                 cells += static_cast<DWORD>(info.dwSize.X) *
                          static_cast<DWORD>(std::max(0, info.dwSize.Y - 1 - cursor.Y));
             }
             DWORD filled = 0;
             ::FillConsoleOutputCharacterW(console, L' ', cells, cursor, &filled);
             ::FillConsoleOutputAttribute(console, info.wAttributes, cells, cursor, &filled);
-            return;
+            break;
         }
         default:
-            return;
+            break;
     }
     ::SetConsoleCursorPosition(console, cursor);
 }
