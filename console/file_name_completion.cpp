@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "console/display_width.h"
+#include "console/unicode_text.h"
 
 namespace verantis {
 
@@ -23,13 +23,34 @@ std::filesystem::path pathOf(std::string_view utf8) {
     return {std::u8string(utf8.begin(), utf8.end())};
 }
 
-// A name as the listing writes it: a control character would act on the
-// terminal, and shows as '?' instead.
-std::string shownName(std::string name) {
-    std::replace_if(
-        name.begin(), name.end(),
-        [](char byte) { return static_cast<unsigned char>(byte) < 0x20 || byte == '\x7f'; }, '?');
-    return name;
+// Whether a name holds a control character (C0, DEL or, in UTF-8, C1): a
+// newline or an escape sequence, which a line cannot hold or a screen show.
+bool holdsControl(std::string_view name) {
+    for (std::size_t at = 0; at < name.size();) {
+        const Utf8Character character = decodeUtf8(name, at);
+        if (character.valid && (character.codePoint < 0x20 ||
+                                (character.codePoint >= 0x7F && character.codePoint < 0xA0))) {
+            return true;
+        }
+        at += character.length;
+    }
+    return false;
+}
+
+// A name as the listing writes it: a byte that is no UTF-8 (0x9B alone is a
+// control sequence's start to some terminals) shows as '?'.
+std::string shownName(std::string_view name) {
+    std::string shown;
+    for (std::size_t at = 0; at < name.size();) {
+        const Utf8Character character = decodeUtf8(name, at);
+        if (character.valid) {
+            shown.append(name.substr(at, character.length));
+        } else {
+            shown += '?';
+        }
+        at += character.length;
+    }
+    return shown;
 }
 
 std::string utf8Of(const std::filesystem::path& path) {
@@ -44,10 +65,27 @@ FileNameCompletion::FileNameCompletion(std::string_view typed) {
     const std::size_t nameAt = slash == std::string_view::npos ? 0 : slash + 1;
     folder = typed.substr(0, nameAt);
     start = typed.substr(nameAt);
+    // Each entry's name is compared with the start in the platform's own
+    // form first, without a path or a string made for it: a folder of
+    // 100,000 names is read fast, and only the names that begin with the
+    // start are converted and looked at.
+    using Native = std::filesystem::path::string_type;
+    const Native nativeStart = pathOf(start).native();
+    const Native separators = std::filesystem::path(u8"/").native() +
+                              std::filesystem::path(u8"/").make_preferred().native();
     std::error_code error;
     std::filesystem::directory_iterator entry(pathOf(folder.empty() ? "." : folder), error);
     for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const Native& native = entry->path().native();
+        const std::size_t separator = native.find_last_of(separators);
+        const std::size_t nameStart = separator == Native::npos ? 0 : separator + 1;
+        if (native.compare(nameStart, nativeStart.size(), nativeStart) != 0) {
+            continue;
+        }
         std::string name = utf8Of(entry->path().filename());
+        if (holdsControl(name)) {
+            continue;
+        }
         // A folder that cannot be looked at (a broken link) is taken as a
         // file.
         std::error_code notKnown;
@@ -87,7 +125,7 @@ std::string FileNameCompletion::completed() const {
 FileNameCompletion::Layout FileNameCompletion::layout(std::size_t width) const {
     std::size_t columnWidth = 0;
     for (const std::string& name : names) {
-        columnWidth = std::max(columnWidth, displayWidth(name) + 2);
+        columnWidth = std::max(columnWidth, displayWidth(shownName(name)) + 2);
     }
     std::size_t columns = columnWidth == 0 ? 1 : width / columnWidth;
     // A row that fills the screen exactly would wrap onto the next line.
@@ -106,8 +144,8 @@ std::string FileNameCompletion::question() const {
     return "Display all " + std::to_string(names.size()) + " possibilities? (y or n)";
 }
 
-bool FileNameCompletion::listsAfter(wchar_t answer) {
-    return answer == L'y' || answer == L'Y';
+bool FileNameCompletion::listsAfter(char32_t answer) {
+    return answer == U'y' || answer == U'Y';
 }
 
 std::string FileNameCompletion::listing(std::size_t width) const {
@@ -115,9 +153,10 @@ std::string FileNameCompletion::listing(std::size_t width) const {
     std::string text;
     for (std::size_t row = 0; row < rows; ++row) {
         for (std::size_t at = row; at < names.size(); at += rows) {
-            text += shownName(names[at]);
+            const std::string shown = shownName(names[at]);
+            text += shown;
             if (at + rows < names.size()) {
-                text.append(columnWidth - displayWidth(names[at]), ' ');
+                text.append(columnWidth - displayWidth(shown), ' ');
             }
         }
         text += '\n';

@@ -26,7 +26,9 @@ class FileNameCompletion {
     // typed, in byte order: each file whose name ends in ".txt" without it,
     // each folder with a '/' after it. Other files, the temporary ones that a
     // save makes among them, are never offered, nor a file named ".txt"
-    // alone. Hidden names are matched too.
+    // alone, nor a name holding a control character (C0, DEL, C1: a newline
+    // among them), which the line could not hold. Hidden names are matched
+    // too.
     const std::vector<std::string>& matches() const { return names; }
 
     // What the typed text becomes: the one match whole; the longest common
@@ -45,12 +47,12 @@ class FileNameCompletion {
     std::string question() const;
     // Whether the key that answers question() lists the matches: only y (or
     // Y) does; any other key leaves the line as it was.
-    static bool listsAfter(wchar_t answer);
+    static bool listsAfter(char32_t answer);
 
     // The matches in columns, down then across, for a screen `width` columns
     // wide: each column as wide as the widest name on the screen
-    // (displayWidth) and two spaces, as the shells list them. A control
-    // character in a name is shown as '?'. Every row ends with '\n'.
+    // (displayWidth) and two spaces, as the shells list them. A byte of a
+    // name that is no UTF-8 is shown as '?'. Every row ends with '\n'.
     std::string listing(std::size_t width) const;
 
   private:

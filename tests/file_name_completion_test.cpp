@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "console/display_width.h"
 #include "tests/support/scratch_dir.h"
 
 namespace verantis {
@@ -120,47 +119,29 @@ TEST_F(CompletionFolder, ColumnsAreAsWideAsTheNamesOnTheScreen) {
 }
 
 // A control character in a name would act on the terminal (an escape
-// sequence) or move its cursor (a tab), so the listing shows a mark for it,
-// the one column that the name's width counts for it.
-TEST(NameListing, ShowsAMarkForEachControlCharacterInAName) {
+// sequence) or end the line (a newline), so such a name is not offered; a
+// byte that is no UTF-8 (0x9B alone starts a control sequence for some
+// terminals) is listed as a mark, the one column that the name's width
+// counts for it.
+TEST(NameListing, OffersNoNameWithAControlCharacterAndMarksBytesThatAreNoText) {
     const ScratchDir scratch;
-    for (const std::string file : {"a\x1b]0;x\x07.txt", "b\tc.txt", "d\x7f.txt"}) {
+    for (const std::string file :
+         {"a\x1b]0;x\x07.txt", "b\tc.txt", "d\x7f.txt", "e\nf.txt", "g\xC2\x9B.txt",
+          "h\x9B"
+          "i.txt",
+          "ok.txt"}) {
         std::ofstream(utf8Path(file)).put('\n');
         if (!std::filesystem::exists(utf8Path(file))) {
-            GTEST_SKIP() << "this file system takes no control character in a name";
+            GTEST_SKIP() << "this file system takes no control character or byte that is no "
+                            "UTF-8 in a name";
         }
     }
     const FileNameCompletion all("");
-    EXPECT_EQ(all.listing(100), "a?]0;x?  b?c      d?\n");
-}
-
-TEST(DisplayWidth, CountsTheColumnsOfEachCharacter) {
-    const struct {
-        const char* what;
-        std::string text;
-        std::size_t columns;
-    } cases[] = {
-        {"ASCII", "notes", 5},
-        {"Latin with a precomposed accent", "caf\xC3\xA9", 4},
-        {"a combining accent takes none", "cafe\xCC\x81", 4},
-        {"Chinese", "\xE4\xB8\xAD\xE6\x96\x87", 4},
-        {"Japanese kana", "\xE3\x81\x82\xE3\x82\xA2", 4},
-        {"Korean", "\xED\x95\x9C", 2},
-        {"fullwidth Latin", "\xEF\xBC\xA1", 2},
-        {"an emoji beyond the 16-bit range", "\xF0\x9F\x98\x80", 2},
-        {"a transport emoji (rocket)", "\xF0\x9F\x9A\x80", 2},
-        {"a byte that is no UTF-8",
-         "a\xFF"
-         "b",
-         3},
-        {"a character cut short", "a\xE4\xB8", 3},
-        {"an overlong encoding", "\xC0\xAF", 2},
-        {"a control character", "a\tb", 3},
-        {"nothing", "", 0},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(displayWidth(c.text), c.columns) << c.what;
-    }
+    EXPECT_EQ(all.matches(), (Names{"h\x9B"
+                                    "i",
+                                    "ok"}));
+    EXPECT_EQ(all.listing(100), "h?i  ok\n");
+    EXPECT_EQ(FileNameCompletion("e").matches(), Names{});
 }
 
 TEST(ListingQuestion, IsAskedForMoreThanAHundredOrMoreRowsThanTheScreenShows) {
