@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -175,7 +176,7 @@ TEST_F(Editor, EachKeyEditsTheLineAndPutsTheCursorAtItsPlace) {
         {"Ctrl-T inside swaps around the cursor and moves on",
          typed("abcd") + Keys{left, left, ctrl('t')}, "acbd", 3},
         {"Ctrl-T swaps clusters", typed("x" + accented) + Keys{ctrl('t')},
-         "x" + std::string("e\xCC\x81") + "a", 3},
+         std::string("xe\xCC\x81" "a"), 3},
         {"Alt-U", typed("one two") + Keys{home, alt('u')}, "ONE two", 3},
         {"Alt-L", typed("ONE TWO") + Keys{home, alt('l'), alt('l')}, "one two", 7},
         {"Alt-C from before a word", typed("one tWO") + Keys{home, alt('f'), alt('c')}, "one Two",
@@ -422,8 +423,14 @@ class TabCompletion : public Editor {
         }
     }
     // Makes a file, or says that this file system takes no such name.
+    // Whether the file system takes `name`: Windows refuses a control
+    // character in a name, and the write then fails.
     static bool made(const std::string& name) {
-        ScratchDir::write(testing::utf8Path(name), "");
+        try {
+            ScratchDir::write(testing::utf8Path(name), "");
+        } catch (const std::exception&) {
+            return false;
+        }
         return std::filesystem::exists(testing::utf8Path(name));
     }
     std::string completed(const Keys& keys) {
@@ -536,7 +543,7 @@ TEST_F(ListingQuestion, YListsAndAnyOtherKeyGoesBackToTheLine) {
 
 TEST_F(ListingQuestion, MoreThanAHundredMatchesAskWhateverTheScreen) {
     for (int number = 0; number < 101; ++number) {
-        ScratchDir::write("m" + std::to_string(number) + ".txt", "");
+        ScratchDir::write(std::string("m").append(std::to_string(number)).append(".txt"), "");
     }
     ScriptedTerminal screen(200, 200);
     TerminalLineEditor fresh(screen);
