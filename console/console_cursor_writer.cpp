@@ -124,6 +124,16 @@ void ConsoleCursorWriter::carryOut(wchar_t command, int count) {
             DWORD filled = 0;
             ::FillConsoleOutputCharacterW(console, L' ', cells, cursor, &filled);
             ::FillConsoleOutputAttribute(console, info.wAttributes, cells, cursor, &filled);
+            // wine's console shows a fill on its terminal only where it is
+            // written over: the row's spaces are written again, but for the
+            // last column, where a write would move on to the next row.
+            if (cursor.X < lastColumn) {
+                ::SetConsoleCursorPosition(console, cursor);
+                const std::wstring spaces(static_cast<std::size_t>(lastColumn - cursor.X), L' ');
+                DWORD written = 0;
+                ::WriteConsoleW(console, spaces.data(), static_cast<DWORD>(spaces.size()), &written,
+                                nullptr);
+            }
             break;
         }
         default:

@@ -9,13 +9,15 @@
 #   shows it as typed, and the data file holds its UTF-8 bytes.
 # - Chat lines edited with the editor's keys, as at a terminal: an emoji
 #   typed as a surrogate pair is one character to Ctrl-W (x 😀, Ctrl-W, y:
-#   "x y"); Ctrl-A; Tab inserting nothing; Ctrl-W in the middle of a line;
-#   Alt-Backspace (wine's console reads tmux's ESC DEL as Ctrl-Alt-Backspace);
-#   Ctrl-Left; Ctrl-_ undoing a kill; Ctrl-D under the cursor; Delete; Up
-#   recalling the line before; a resize of the window in the middle of a line
-#   (wine's console reports none, and keeps its first size: the line goes on
-#   being edited). The conversation saved holds the lines as edited, and no
-#   control byte.
+#   "x y") and to Backspace (x😀, Backspace, y: "xy"); Ctrl-A; Tab inserting
+#   nothing; Ctrl-W in the middle of a line, and Alt-Backspace (which wine's
+#   console reads from tmux's ESC DEL as Ctrl-Alt-Backspace), each leaving
+#   no trace of the longer line on the screen; Ctrl-Left; Ctrl-_ undoing a
+#   kill; Ctrl-D under the cursor; Delete; Up recalling the line before; a
+#   resize of the window in the middle of a line (wine's console reports
+#   none and keeps its first size, so the window is made wider, where the
+#   console's rows still show whole: the line goes on being edited). The
+#   conversation saved holds the lines as edited, and no control byte.
 # - The file name prompt: Ctrl-W, then Tab completing a folder's name; a
 #   second Tab listing the matches; more than 100 matches, or more rows than
 #   the 40 of the window: the question first, y listing them, another key
@@ -84,6 +86,15 @@ start() {
     exit 1
 }
 keys() { tmux -S "$socket" send-keys "$@"; }
+# Whether a row of the screen is $1 and nothing more but spaces: what a
+# shorter line drawn again leaves of the longer one before it is erased.
+row_shown() {
+    if ! screen | sed 's/ *$//' | grep -qxF -- "$1"; then
+        echo "FAIL: no row of the screen is: $1"
+        screen
+        exit 1
+    fi
+}
 # Each chat line is sent once the bot has answered the one before, so that
 # the screen shows each line as it was edited.
 answers=0
@@ -136,10 +147,14 @@ wait_for "You:"
 keys -l 'x 😀'
 chat C-w y
 wait_for "You: x y"
+keys -l 'x😀'
+chat BSpace 'y'
 chat 'bc' C-a 'a'
 chat 'a' Tab 'b'
 chat 'hello world' Left Left Left Left Left C-w 'X'
+row_shown "You: Xworld"
 chat 'docs/a.txt' M-BSpace
+row_shown "You: docs/"
 chat 'one two' C-Left 'X'
 chat 'one two' C-w C-_
 chat 'ab' Left C-d
@@ -147,8 +162,10 @@ chat 'abc' Left Left DC
 chat Up
 keys 'before'
 wait_for "You: before"
-tmux -S "$socket" resize-window -x 60 -y 20
+# Wider, so that the pane still shows the console's 100 columns whole.
+tmux -S "$socket" resize-window -x 120 -y 50
 chat ' after'
+tmux -S "$socket" resize-window -x 100 -y 40
 keys 'quit' Enter
 wait_for "Press Enter to continue..."
 keys Enter 5 Enter
@@ -159,7 +176,6 @@ keys 'wrong' C-w 'lo' Tab
 wait_for "Enter filename: logs/"
 keys 'mine' Enter
 wait_for "Conversation saved to logs/mine.txt"
-tmux -S "$socket" resize-window -x 100 -y 40
 keys Enter 4 Enter
 wait_for "Enter filename:"
 keys 'al' Tab Tab
@@ -194,7 +210,7 @@ keys 'not' Tab Enter
 wait_for "Conversation saved to notes2.txt"
 keys Enter 6 Enter
 wait_for "exit status 0"
-expected=$'You: x y\r\nYou: abc\r\nYou: ab\r\nYou: Xworld\r\nYou: docs/\r\nYou: one Xtwo\r\nYou: one two\r\nYou: a\r\nYou: ac\r\nYou: ac\r\nYou: before after\r'
+expected=$'You: x y\r\nYou: xy\r\nYou: abc\r\nYou: ab\r\nYou: Xworld\r\nYou: docs/\r\nYou: one Xtwo\r\nYou: one two\r\nYou: a\r\nYou: ac\r\nYou: ac\r\nYou: before after\r'
 if [ "$(grep -a '^You: ' logs/mine.txt)" != "$expected" ] ||
     tr -d '\r\n' <logs/mine.txt | LC_ALL=C grep -q '[[:cntrl:]]'; then
     echo "FAIL: the conversation saved is not the lines as edited, or holds a control byte:"
@@ -211,7 +227,7 @@ fi
 start "Enter your name:"
 keys -l "$wide_name"
 keys Enter
-wait_for "Welcome back! Previous messages: 11"
+wait_for "Welcome back! Previous messages: 12"
 wait_for "Choose (1-6):"
 keys C-d
 wait_for "exit status 0"
