@@ -18,29 +18,34 @@ std::string controlSequence(std::size_t count, char final) {
 
 }  // namespace
 
-std::size_t LineDisplay::appendCells(std::string_view text, std::size_t columns,
-                                     std::size_t cursor) {
-    std::size_t cursorCell = std::string_view::npos;
-    for (std::size_t at = 0; at < text.size();) {
-        if (cursorCell == std::string_view::npos && at >= cursor) {
-            cursorCell = cells.size();
-        }
-        const std::size_t end = nextClusterEnd(text, at);
-        const std::string_view cluster = text.substr(at, end - at);
-        const Utf8Character first = decodeUtf8(text, at);
-        Cell cell{std::string(cluster), clusterWidth(cluster)};
+void LineDisplay::appendCells(std::string_view text, std::size_t from, std::size_t columns) {
+    Place at = cells.empty() ? Place{} : cells.back().after;
+    for (std::size_t start = from; start < text.size();) {
+        const std::size_t end = nextClusterEnd(text, start);
+        const std::string_view cluster = text.substr(start, end - start);
+        const Utf8Character first = decodeUtf8(text, start);
+        std::string_view shown = cluster;
+        std::size_t width = clusterWidth(cluster);
         if (first.valid && first.codePoint == '\t') {
-            cell = {"^I", 2};
+            shown = "^I";
+            width = 2;
         } else if (!first.valid || isControl(first.codePoint)) {
-            cell = {"?", 1};
+            shown = "?";
+            width = 1;
         }
-        if (cell.width > columns) {
-            cell = {"?", 1};
+        if (width > columns) {
+            shown = "?";
+            width = 1;
         }
-        cells.push_back(std::move(cell));
-        at = end;
+        // On the next row where it does not fit in what is left of this one.
+        if (at.column + width > columns) {
+            at = {at.row + 1, 0};
+        }
+        const Place startsAt = at;
+        at.column += width;
+        cells.push_back({std::string(shown), width, start, end, startsAt, at});
+        start = end;
     }
-    return cursorCell == std::string_view::npos ? cells.size() : cursorCell;
 }
 
 void LineDisplay::moveTo(std::string& out, Place to) {
@@ -62,55 +67,68 @@ void LineDisplay::moveTo(std::string& out, Place to) {
 
 void LineDisplay::draw(std::string_view prompt, std::string_view line, std::size_t cursor) {
     const std::size_t columns = std::max<std::size_t>(terminal.size().columns, 1);
-    if (columns != drawnColumns) {
-        drawn.clear();
-    }
-    cells.clear();
-    appendCells(prompt, columns, std::string_view::npos);
-    const std::size_t cursorCell = appendCells(line, columns, cursor);
-
-    // The place before each cell, and where each cell starts: on the next
-    // row where it does not fit in what is left of this one.
-    const std::size_t count = cells.size();
-    std::vector<Place> before(count + 1);
-    std::vector<Place> starts(count);
-    Place at;
-    for (std::size_t index = 0; index < count; ++index) {
-        before[index] = at;
-        if (at.column + cells[index].width > columns) {
-            at = {at.row + 1, 0};
+    const std::size_t cellsOnScreen = onScreen ? cells.size() : 0;
+    // The cells kept: those that end before the first byte that changed.
+    std::size_t kept = 0;
+    if (columns == drawnColumns && prompt == drawnPrompt) {
+        kept = cells.size();
+        if (line != drawnLine) {
+            const std::size_t changed = static_cast<std::size_t>(
+                std::mismatch(line.begin(), line.end(), drawnLine.begin(), drawnLine.end()).first -
+                line.begin());
+            while (kept > promptCells && cells[kept - 1].end >= changed) {
+                --kept;
+            }
         }
-        starts[index] = at;
-        at.column += cells[index].width;
     }
-    before[count] = at;
-    const Place end = at;
+    // The cells after those, as drawn, to compare with their new ones.
+    std::vector<Cell> replaced;
+    if (onScreen) {
+        replaced.assign(std::make_move_iterator(cells.begin() + static_cast<std::ptrdiff_t>(kept)),
+                        std::make_move_iterator(cells.end()));
+    }
+    cells.resize(kept);
+    if (kept == 0) {
+        appendCells(prompt, 0, columns);
+        promptCells = cells.size();
+        drawnPrompt = prompt;
+    }
+    appendCells(line, kept > promptCells ? cells[kept - 1].end : 0, columns);
+    drawnLine = line;
+    drawnColumns = columns;
 
-    // Only what changed is written, from a place the cursor can be moved
-    // to: not one where it waits after a row's last column.
-    std::size_t first = 0;
-    while (first < count && first < drawn.size() && drawn[first] == cells[first]) {
+    // What is written starts at the first cell that changed, or where the
+    // cursor can be moved to before it: not a place where it waits after a
+    // row's last column.
+    std::size_t first = onScreen ? std::min(kept, cellsOnScreen) : 0;
+    while (onScreen && first < cells.size() && first - kept < replaced.size() &&
+           cells[first].shown == replaced[first - kept].shown &&
+           cells[first].at == replaced[first - kept].at) {
         ++first;
     }
-    while (first > 0 && before[first].column >= columns) {
+    while (first > 0 && cells[first - 1].after.column >= columns) {
         --first;
     }
+    const Place end = cells.empty() ? Place{} : cells.back().after;
     std::string out;
     if (first == 0) {
         moveTo(out, {0, cursorAt.column});
         out += "\r\x1b[J";
         cursorAt = {};
-    } else if (first < count || first < drawn.size()) {
-        moveTo(out, before[first]);
-        if (first < drawn.size()) {
+    } else if (first < cells.size() || first < cellsOnScreen) {
+        moveTo(out, cells[first - 1].after);
+        if (first < cellsOnScreen) {
             out += "\x1b[J";
         }
     }
-    const Place target = cursorCell < count      ? starts[cursorCell]
-                         : end.column >= columns ? Place{end.row + 1, 0}
-                                                 : end;
-    if (first < count) {
-        for (std::size_t index = first; index < count; ++index) {
+    const auto cursorCell = std::lower_bound(
+        cells.begin() + static_cast<std::ptrdiff_t>(promptCells), cells.end(), cursor,
+        [](const Cell& cell, std::size_t offset) { return cell.start < offset; });
+    const Place target = cursorCell != cells.end() ? cursorCell->at
+                         : end.column >= columns   ? Place{end.row + 1, 0}
+                                                   : end;
+    if (first < cells.size()) {
+        for (std::size_t index = first; index < cells.size(); ++index) {
             out += cells[index].shown;
         }
         cursorAt = end;
@@ -128,23 +146,21 @@ void LineDisplay::draw(std::string_view prompt, std::string_view line, std::size
         }
     }
     moveTo(out, target);
-    lastRow = end.row;
-    drawn.swap(cells);
-    drawnColumns = columns;
+    onScreen = true;
     terminal.write(out);
 }
 
 void LineDisplay::drawAllAgain() {
-    drawn.clear();
+    onScreen = false;
 }
 
 void LineDisplay::startOnThisRow() {
-    drawn.clear();
+    onScreen = false;
     cursorAt = {};
-    lastRow = 0;
 }
 
 void LineDisplay::leave() {
+    const std::size_t lastRow = cells.empty() ? 0 : cells.back().after.row;
     std::string out;
     if (cursorAt.row <= lastRow) {
         moveTo(out, {lastRow, cursorAt.column});

@@ -41,32 +41,40 @@ class LineDisplay {
     void leave();
 
   private:
-    struct Cell {
-        std::string shown;
-        std::size_t width = 0;
-        bool operator==(const Cell&) const = default;
-    };
     // A place relative to the row where the prompt starts.
     struct Place {
         std::size_t row = 0;
         std::size_t column = 0;
         bool operator==(const Place&) const = default;
     };
+    // One cluster on the screen: what is written for it, where it starts in
+    // the line's bytes, and where on the screen it starts and ends.
+    struct Cell {
+        std::string shown;
+        std::size_t width = 0;
+        std::size_t start = 0;
+        std::size_t end = 0;
+        Place at;
+        Place after;
+    };
 
-    // Adds the cells of `text`; returns the index of the cell at byte
-    // `cursor` of it.
-    std::size_t appendCells(std::string_view text, std::size_t columns, std::size_t cursor);
+    // Adds the cells of `text` from byte `from`, placed after the last cell.
+    void appendCells(std::string_view text, std::size_t from, std::size_t columns);
     void moveTo(std::string& out, Place to);
 
     Terminal& terminal;
-    // What is on the screen, as drawn at `drawnColumns`.
-    std::vector<Cell> drawn;
-    std::size_t drawnColumns = 0;
-    // The cells of the draw under way.
+    // The cells of the prompt and the line as last drawn, at `drawnColumns`;
+    // a draw keeps those before the first byte that changed, so that typing
+    // at the end of a long line (a paste) costs only its own cells.
+    std::string drawnPrompt;
+    std::string drawnLine;
     std::vector<Cell> cells;
-    // Where the terminal's cursor is, and the row of the line's last cell.
+    std::size_t promptCells = 0;
+    std::size_t drawnColumns = 0;
+    // Whether the screen holds what `cells` says.
+    bool onScreen = false;
+    // Where the terminal's cursor is.
     Place cursorAt;
-    std::size_t lastRow = 0;
 };
 
 }  // namespace verantis
