@@ -25,7 +25,8 @@
 #   saved over.
 # - A wide name (日本語): its data file is saved, and read back at the
 #   next run under the same name typed again.
-# - Ctrl-D at an empty line ends the input: the program exits with status 0.
+# - Ctrl-D at an empty line ends the input: the program exits with status 0;
+#   so does Ctrl-Z, which inside a line does nothing.
 # - Ctrl-C at a prompt ends the program.
 # - A greeting longer than the program's output buffer, its ë cut in two by
 #   the buffer's end, still shows every ë.
@@ -64,7 +65,8 @@ wait_for() {
 # pane then shows the exit status without $1, and the program is started
 # again, up to three times in all. The pane's shell ignores the tty's
 # interrupt, so that Ctrl-C reaches the program alone and the pane stays to
-# show its exit status.
+# show its exit status; $pane_setup runs in the pane before wine.
+pane_setup=""
 start() {
     local ready=$1 arguments="" shown
     shift
@@ -73,7 +75,7 @@ start() {
         socket="$work/tmux-${#sockets[@]}"
         sockets+=("$socket")
         tmux -S "$socket" -f /dev/null new-session -d -x 100 -y 40 \
-            "trap '' INT; env LC_ALL=C.UTF-8 WINEDEBUG=-all wine '$program'$arguments; echo \"exit status \$?\"; sleep 600"
+            "trap '' INT; $pane_setup env LC_ALL=C.UTF-8 WINEDEBUG=-all wine '$program'$arguments; echo \"exit status \$?\"; sleep 600"
         for _ in $(seq 600); do
             shown=$(screen)
             tr -d '\n' <<<"$shown" | grep -qF -- "$ready" && return 0
@@ -237,6 +239,22 @@ if screen | grep -q 'Choose (1-6): .'; then
     exit 1
 fi
 
+# Ctrl-Z is the tty's stop character, which wine's console never sees; with
+# none, tmux's Ctrl-Z reaches the console as the key. Inside a line it does
+# nothing; at an empty line it ends the input.
+pane_setup="stty susp undef;"
+start "Enter your name:"
+keys 'ab' C-z
+wait_for "Enter your name: ab"
+keys BSpace BSpace C-z
+wait_for "exit status 0"
+if screen | grep -q 'Welcome'; then
+    echo "FAIL: Ctrl-Z at an empty line did not end the input:"
+    screen
+    exit 1
+fi
+pane_setup=""
+
 start "Enter your name:"
 keys 'Kim'
 wait_for "Enter your name: Kim"
@@ -264,4 +282,4 @@ start "Try 'verantis --help'" 'Zoë'
 wait_for "verantis: extra operand 'Zoë'"
 wait_for "exit status 2"
 
-echo "the console edits lines with the editor's keys as a terminal does (an emoji one character), shows and saves names as typed, completes and lists file names, asks before a long listing, ends the input at Ctrl-D and the program at Ctrl-C, and shows an operand refused as typed"
+echo "the console edits lines with the editor's keys as a terminal does (an emoji one character), shows and saves names as typed, completes and lists file names, asks before a long listing, ends the input at Ctrl-D and Ctrl-Z and the program at Ctrl-C, and shows an operand refused as typed"
