@@ -244,9 +244,9 @@ fi
 # nothing; at an empty line it ends the input.
 pane_setup="stty susp undef;"
 start "Enter your name:"
-keys 'ab' C-z
-wait_for "Enter your name: ab"
-keys BSpace BSpace C-z
+keys 'ab' C-z 'c'
+wait_for "Enter your name: abc"
+keys C-u C-z
 wait_for "exit status 0"
 if screen | grep -q 'Welcome'; then
     echo "FAIL: Ctrl-Z at an empty line did not end the input:"
