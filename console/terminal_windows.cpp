@@ -3,9 +3,12 @@
 // of terminal.h. Windows 10 and later carry those out themselves; a console
 // that refuses them, or takes them as text (wine's does), has them carried
 // out with its own cursor calls (ConsoleCursorWriter), so that every console
-// edits the same way. Whether a console carries them out is seen once, at
-// the first line: a sequence that does not move a VT cursor is written, and
-// the console's cursor is looked at.
+// edits the same way. That is chosen over reading such a console plainly
+// because the subset is small and the console's calls do all of it, and
+// because wine's console, under which the Windows build is tested, is one
+// of them. Whether a console carries the sequences out is seen once, at the
+// first line: a sequence that does not move a VT cursor is written, and the
+// console's cursor is looked at.
 #include <windows.h>
 
 #include <array>
