@@ -113,7 +113,9 @@ class ConsoleTerminal : public Terminal {
     // editor's, and is drawn again at its next change.
     void write(std::string_view output) override {
         const std::wstring wide = wideOf(output);
-        if (!*vtCarriedOut) {
+        // Before a first line has seen the console, the cursor calls, which
+        // every console carries out.
+        if (!vtCarriedOut.value_or(false)) {
             cursorWriter.write(wide);
             return;
         }
