@@ -272,6 +272,15 @@ TerminalLineEditor::Outcome TerminalLineEditor::handleControl(char32_t letter) {
                 erase(cursor, nextClusterEnd(line, cursor));
             }
             break;
+        case U'z':
+            // The end of input of a Windows console; at a terminal, Ctrl-Z
+            // stops the program before any key is read. Elsewhere in a line
+            // it does nothing.
+            if (line.empty()) {
+                display.leave();
+                return Outcome::Ended;
+            }
+            break;
         case U'h':
             if (cursor > 0) {
                 erase(previousClusterStart(line, cursor), cursor);

@@ -306,6 +306,16 @@ TEST_F(Editor, CtrlDAtAnEmptyLineEndsTheInputShowingOnlyTheLineEnd) {
     EXPECT_EQ(terminal.linesEnded, 1U);
 }
 
+// A Windows console's end of input, which a terminal never hands over as a
+// key; inside a line it changes nothing.
+TEST_F(Editor, CtrlZAtAnEmptyLineEndsTheInputAsCtrlDDoes) {
+    terminal.add(typed("ab") + Keys{left, ctrl('z'), enter});
+    EXPECT_EQ(readLine(), "ab");
+    terminal.add(Keys{ctrl('z')} + typed("next") + Keys{enter});
+    EXPECT_EQ(readLine(), std::nullopt);
+    EXPECT_EQ(terminal.screen.row(1), ">");
+}
+
 TEST_F(Editor, APromptsEarlierLinesAreWrittenOnceAndAContinuedProgramDrawsTheLineAgain) {
     terminal.add(typed("abc") + Keys{left});
     terminal.continueAfter("\n[1]+  Stopped\n$ fg\n");
