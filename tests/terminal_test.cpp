@@ -783,6 +783,10 @@ TEST_F(Terminal, ALongLineIsEditedThroughResizesToAnySize) {
         type("<");
         keys({"End"});
         line.insert(0, "<");
+        if (size.columns == 20) {
+            // Drawn again at this width, the "<" in its place.
+            ASSERT_TRUE(waitFor("You: <word0 word1")) << screen();
+        }
     }
     ASSERT_TRUE(waitFor("You: " + line)) << screen();
     keys({"Enter"});
