@@ -45,7 +45,7 @@ class KeyDecoder {
     void finishCsi(unsigned char final);
     void finishSs3(unsigned char final);
     void push(Key key);
-    void pushCharacter(char32_t character);
+    void pushCharacter(char32_t codePoint);
 
     State state = State::Ground;
     // The Alt that an ESC gave the key after it.

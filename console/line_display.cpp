@@ -24,26 +24,26 @@ void LineDisplay::appendCells(std::string_view text, std::size_t from, std::size
         const std::size_t end = nextClusterEnd(text, start);
         const std::string_view cluster = text.substr(start, end - start);
         const Utf8Character first = decodeUtf8(text, start);
-        Cell cell{std::string(cluster), clusterWidth(cluster), start, end, {}, {}};
+        std::string_view shown = cluster;
+        std::size_t width = clusterWidth(cluster);
         if (first.valid && first.codePoint == '\t') {
-            cell.shown = "^I";
-            cell.width = 2;
+            shown = "^I";
+            width = 2;
         } else if (!first.valid || isControl(first.codePoint)) {
-            cell.shown = "?";
-            cell.width = 1;
+            shown = "?";
+            width = 1;
         }
-        if (cell.width > columns) {
-            cell.shown = "?";
-            cell.width = 1;
+        if (width > columns) {
+            shown = "?";
+            width = 1;
         }
         // On the next row where it does not fit in what is left of this one.
-        if (at.column + cell.width > columns) {
+        if (at.column + width > columns) {
             at = {at.row + 1, 0};
         }
-        cell.at = at;
-        at.column += cell.width;
-        cell.after = at;
-        cells.push_back(std::move(cell));
+        const Place startsAt = at;
+        at.column += width;
+        cells.push_back({std::string(shown), width, start, end, startsAt, at});
         start = end;
     }
 }

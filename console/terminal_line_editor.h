@@ -26,7 +26,7 @@ class TerminalLineEditor : public LineEditor {
     static constexpr std::size_t chatLinesKept = 100;
     static constexpr std::size_t fileNamesKept = 20;
 
-    explicit TerminalLineEditor(Terminal& terminal);
+    explicit TerminalLineEditor(Terminal& screen);
 
     // Enter returns the line and keeps it for recall. Ctrl-D at an empty line
     // returns nullopt. When the input closes, the text typed is returned as a
@@ -34,7 +34,7 @@ class TerminalLineEditor : public LineEditor {
     // take its editing mode, the line is read as the terminal's own mode
     // gives it, echoed and edited by the terminal itself: the keys' text up
     // to Enter.
-    std::optional<std::string> readLine(const std::string& prompt, PromptKind kind) override;
+    std::optional<std::string> readLine(const std::string& text, PromptKind promptKind) override;
 
   private:
     // What the key before this one did, for the keys that continue it.
@@ -51,7 +51,7 @@ class TerminalLineEditor : public LineEditor {
         Snapshot before;
     };
 
-    std::optional<std::string> readPlainly(const std::string& prompt);
+    std::optional<std::string> readPlainly(const std::string& text);
     Outcome handle(const Key& key);
     Outcome handleInSearch(const Key& key);
     Outcome handleControl(char32_t letter);

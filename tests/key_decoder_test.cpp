@@ -12,6 +12,8 @@
 
 namespace verantis {
 
+// GoogleTest's name for how a failure shows a key.
+// NOLINTNEXTLINE(readability-identifier-naming)
 void PrintTo(const Key& key, std::ostream* out) {
     *out << "{name " << static_cast<int>(key.name) << ", U+" << std::hex
          << static_cast<unsigned>(key.character) << std::dec << (key.control ? " ctrl" : "")

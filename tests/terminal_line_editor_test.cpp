@@ -54,7 +54,7 @@ std::string afterLines(const std::vector<std::string>& earlier, const Keys& keys
         editor.readLine("> ", kind);
     }
     terminal.add(keys + Keys{named(Key::Name::Enter)});
-    const std::string line = editor.readLine("> ", kind).value_or("<none>");
+    std::string line = editor.readLine("> ", kind).value_or("<none>");
     EXPECT_EQ(terminal.screen.faults(), std::vector<std::string>{});
     return line;
 }
@@ -175,7 +175,9 @@ TEST_F(Editor, EachKeyEditsTheLineAndPutsTheCursorAtItsPlace) {
         {"Ctrl-T inside swaps around the cursor and moves on",
          typed("abcd") + Keys{left, left, ctrl('t')}, "acbd", 3},
         {"Ctrl-T swaps clusters", typed("x" + accented) + Keys{ctrl('t')},
-         "x" + std::string("e\xCC\x81") + "a", 3},
+         "xe\xCC\x81"
+         "a",
+         3},
         {"Alt-U", typed("one two") + Keys{home, alt('u')}, "ONE two", 3},
         {"Alt-L", typed("ONE TWO") + Keys{home, alt('l'), alt('l')}, "one two", 7},
         {"Alt-C from before a word", typed("one tWO") + Keys{home, alt('f'), alt('c')}, "one Two",
@@ -300,6 +302,16 @@ TEST_F(Editor, CtrlDAtAnEmptyLineEndsTheInputShowingOnlyTheLineEnd) {
     EXPECT_EQ(terminal.linesEnded, 1U);
 }
 
+TEST_F(Editor, APromptsEarlierLinesAreWrittenOnceAndAContinuedProgramDrawsTheLineAgain) {
+    terminal.add(typed("abc") + Keys{left});
+    terminal.continueAfter("\n[1]+  Stopped\n$ fg\n");
+    terminal.add(typed("d") + Keys{enter});
+    EXPECT_EQ(editor.readLine("Choose:\n> ", PromptKind::ChatLine), "abdc");
+    EXPECT_EQ(terminal.screen.allRows(),
+              (std::vector<std::string>{"Choose:", "> abc", "[1]+  Stopped", "$ fg", "> abdc", "",
+                                        "", "", "", ""}));
+}
+
 TEST_F(Editor, AClosedInputGivesTheTextTypedAsALastLineThenTheEnd) {
     terminal.add(typed("last words"));
     EXPECT_EQ(readLine(), "last words");
@@ -404,7 +416,9 @@ TEST(Search, CtrlRFindsEarlierLines) {
 }
 
 TEST_F(Editor, CtrlRShowsWhatItSearchesAndWhereItFoundIt) {
-    terminal.add(typed("plum jam") + Keys{enter, ctrl('r')} + typed("jam"));
+    terminal.add(typed("plum jam") + Keys{enter, ctrl('r')} + typed("ja"));
+    terminal.resizeTo(50, 10);  // drawn again, still searching
+    terminal.add(typed("m"));
     readLine();
     readLine();
     EXPECT_EQ(terminal.moments.back().rows[1], "(reverse-i-search)`jam': plum jam");
@@ -524,19 +538,21 @@ class ListingQuestion : public TabCompletion {
 TEST_F(ListingQuestion, YListsAndAnyOtherKeyGoesBackToTheLine) {
     const std::string line = "> a-rather-long-name-number-";
     const std::string question = "Display all 6 possibilities? (y or n)";
-    EXPECT_EQ(answered(typed("y").front()),
-              (std::vector<std::string>{
-                  "a-rather-long-name-number-2", "a-rather-long-name-number-3",
-                  "a-rather-long-name-number-4", "a-rather-long-name-number-5", line}));
-    for (const Key& other :
-         {typed("n").front(), named(Name::Unknown), named(Name::Up), ctrl('c')}) {
+    for (const Key& yes : {typed("y").front(), typed("Y").front()}) {
+        EXPECT_EQ(answered(yes),
+                  (std::vector<std::string>{
+                      "a-rather-long-name-number-2", "a-rather-long-name-number-3",
+                      "a-rather-long-name-number-4", "a-rather-long-name-number-5", line}));
+    }
+    for (const Key& other : {typed("n").front(), typed("x").front(), named(Name::Unknown),
+                             named(Name::Up), ctrl('c')}) {
         EXPECT_EQ(answered(other), (std::vector<std::string>{line, question, line, "", ""}));
     }
 }
 
 TEST_F(ListingQuestion, MoreThanAHundredMatchesAskWhateverTheScreen) {
     for (int number = 0; number < 101; ++number) {
-        ScratchDir::write("m" + std::to_string(number) + ".txt", "");
+        ScratchDir::write(std::string("m").append(std::to_string(number)).append(".txt"), "");
     }
     ScriptedTerminal screen(200, 200);
     TerminalLineEditor fresh(screen);
@@ -572,6 +588,21 @@ TEST_F(WrappedLine, ALineFillingItsLastRowPutsTheCursorOnTheNextRow) {
     EXPECT_EQ(terminal.moments.back().rows[1], "");
     // Enter then leaves no empty row.
     EXPECT_EQ(terminal.screen.cursorRow(), 1U);
+}
+
+TEST(BottomRow, ALineFillingTheScreensLastRowScrollsForTheCursor) {
+    // At the bottom no move goes further down: the screen scrolls, by a line
+    // end written where the terminal waits after the last column.
+    ScriptedTerminal terminal(10, 2);
+    TerminalLineEditor editor(terminal);
+    terminal.add(typed("x") + Keys{enter} + typed("abcdefgh") + Keys{enter});
+    editor.readLine("> ", PromptKind::ChatLine);
+    EXPECT_EQ(editor.readLine("> ", PromptKind::ChatLine), "abcdefgh");
+    const auto& atEnd = terminal.moments.back();
+    EXPECT_EQ(atEnd.rows, (std::vector<std::string>{"> abcdefgh", ""}));
+    EXPECT_EQ(atEnd.cursorRow, 1U);
+    EXPECT_EQ(atEnd.cursorColumn, 0U);
+    EXPECT_EQ(terminal.screen.faults(), std::vector<std::string>{});
 }
 
 TEST_F(WrappedLine, EditingInsideAWrappedLineRedrawsItsRows) {

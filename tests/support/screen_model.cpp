@@ -211,7 +211,7 @@ void ScreenModel::resize(std::size_t columns, std::size_t rows) {
     grid.resize(rows, std::vector<Cell>(width));
     for (std::vector<Cell>& cells : grid) {
         cells.resize(columns);
-        if (columns > 0 && !cells.empty() && columns < width && cells.back().text.size() > 0 &&
+        if (columns > 0 && !cells.empty() && columns < width && !cells.back().text.empty() &&
             clusterWidth(cells.back().text) == 2) {
             cells.back() = {};
         }

@@ -19,7 +19,7 @@ class ScreenModel {
   public:
     ScreenModel(std::size_t columns, std::size_t rows);
 
-    void write(std::string_view output);
+    void write(std::string_view written);
     // As xterm does: nothing is reflowed, a row cut at the new width, and
     // the rows above the cursor's scrolled away where the screen lost rows.
     void resize(std::size_t columns, std::size_t rows);

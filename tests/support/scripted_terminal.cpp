@@ -4,6 +4,12 @@
 
 namespace verantis::testing {
 
+void ScriptedTerminal::continueAfter(std::string shellOutput) {
+    Key continued;
+    continued.name = Key::Name::Continued;
+    script.push_back({continued, std::nullopt, std::move(shellOutput)});
+}
+
 void ScriptedTerminal::add(const std::vector<Key>& keys) {
     for (const Key& key : keys) {
         add(key);
@@ -13,7 +19,7 @@ void ScriptedTerminal::add(const std::vector<Key>& keys) {
 void ScriptedTerminal::resizeTo(std::size_t columns, std::size_t rows) {
     Key resized;
     resized.name = Key::Name::Resized;
-    script.push_back({resized, Size{columns, rows}});
+    script.push_back({resized, Size{columns, rows}, {}});
 }
 
 bool ScriptedTerminal::beginLine() {
@@ -43,6 +49,7 @@ Key ScriptedTerminal::readKey() {
     if (step.resize) {
         screen.resize(step.resize->columns, step.resize->rows);
     }
+    screen.write(step.othersOutput);
     return step.key;
 }
 

@@ -19,15 +19,18 @@ class ScriptedTerminal : public Terminal {
   public:
     ScriptedTerminal(std::size_t columns, std::size_t rows) : screen(columns, rows) {}
 
-    void add(const Key& key) { script.push_back({key, std::nullopt}); }
+    void add(const Key& key) { script.push_back({key, std::nullopt, {}}); }
     void add(const std::vector<Key>& keys);
     // A Resized key, the screen resized as it is read.
     void resizeTo(std::size_t columns, std::size_t rows);
+    // A Continued key, after `shellOutput` was written on the screen while
+    // the program was stopped.
+    void continueAfter(std::string shellOutput);
 
     bool beginLine() override;
     void endLine() override { ++linesEnded; }
     Key readKey() override;
-    void write(std::string_view output) override;
+    void write(std::string_view written) override;
     Size size() override { return {screen.columns(), screen.rows()}; }
 
     std::size_t keysLeft() const { return script.size(); }
@@ -56,6 +59,7 @@ class ScriptedTerminal : public Terminal {
     struct Step {
         Key key;
         std::optional<Size> resize;
+        std::string othersOutput;
     };
     std::deque<Step> script;
 };
