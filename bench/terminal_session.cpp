@@ -25,6 +25,7 @@ TerminalSession::TerminalSession(const std::vector<std::string>& command,
     ::ioctl(terminal, TIOCSWINSZ, &size);
     std::vector<std::string> args = command;
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& arg : args) {
         argv.push_back(arg.data());
     }
@@ -60,7 +61,7 @@ TerminalSession::~TerminalSession() {
     ::close(terminal);
 }
 
-void TerminalSession::send(std::string_view keys) {
+void TerminalSession::send(std::string_view keys) const {
     while (!keys.empty()) {
         const ssize_t written = ::write(terminal, keys.data(), keys.size());
         if (written < 0 && errno != EINTR) {

@@ -20,7 +20,7 @@ class TerminalSession {
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
 
-    void send(std::string_view keys);
+    void send(std::string_view keys) const;
 
     // Reads until `text` has come after what earlier waits found, or the
     // timeout passes; true when it came.
