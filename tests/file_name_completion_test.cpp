@@ -130,8 +130,14 @@ TEST(NameListing, OffersNoNameWithAControlCharacterAndMarksBytesThatAreNoText) {
           "h\x9B"
           "i.txt",
           "ok.txt"}) {
-        std::ofstream(utf8Path(file)).put('\n');
-        if (!std::filesystem::exists(utf8Path(file))) {
+        bool made = false;
+        try {
+            std::ofstream(utf8Path(file)).put('\n');
+            made = std::filesystem::exists(utf8Path(file));
+        } catch (const std::exception&) {
+            // The platform's names take no such byte.
+        }
+        if (!made) {
             GTEST_SKIP() << "this file system takes no control character or byte that is no "
                             "UTF-8 in a name";
         }

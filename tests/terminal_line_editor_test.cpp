@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "console/key_decoder.h"
 #include "tests/support/key_script.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_terminal.h"
@@ -435,10 +439,15 @@ class TabCompletion : public Editor {
             ScratchDir::write(file, "");
         }
     }
-    // Makes a file, or says that this file system takes no such name.
+    // Makes a file, or says that this file system (or the platform's
+    // conversion of UTF-8 to its names) takes no such name.
     static bool made(const std::string& name) {
-        ScratchDir::write(testing::utf8Path(name), "");
-        return std::filesystem::exists(testing::utf8Path(name));
+        try {
+            std::ofstream(testing::utf8Path(name)).put('\n');
+            return std::filesystem::exists(testing::utf8Path(name));
+        } catch (const std::exception&) {
+            return false;
+        }
     }
     std::string completed(const Keys& keys) {
         terminal.add(keys + Keys{enter});
@@ -677,6 +686,74 @@ TEST(SmallScreen, AtEachSizeTheLineIsDrawnAndTheCursorOnItsCluster) {
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(atEnd.rows[atEnd.cursorRow].substr(atEnd.cursorColumn, 1), "d");
     }
+}
+
+// Any bytes at any size: decoded and edited, nothing reaches the screen
+// outside terminal.h's set and every line begun is ended, whatever the keys.
+TEST(AnyInput, RandomBytesAtRandomSizesNeverBreakTheScreen) {
+    const ScratchDir scratch;  // what Tab completes from
+    for (const char* file : {"one.txt", "other.txt", "\xE6\x97\xA5.txt"}) {
+        ScratchDir::write(testing::utf8Path(file), "");
+    }
+    std::mt19937 random(20261230);  // the same bytes on every run
+    const std::string pieces[] = {"a",
+                                  "\xC3\xA9",
+                                  "e\xCC\x81",
+                                  "\xE6\x97\xA5",
+                                  "\xF0\x9F\x91\x8D",
+                                  "\x1b[D",
+                                  "\x1b[C",
+                                  "\x1b[H",
+                                  "\x1b[F",
+                                  "\x1b[3~",
+                                  "\x1b[1;5D",
+                                  "\x1b"
+                                  "b",
+                                  "\x1b"
+                                  "y",
+                                  "\x1b"
+                                  "u",
+                                  "\x7f",
+                                  "\x01",
+                                  "\x05",
+                                  "\x0b",
+                                  "\x14",
+                                  "\x15",
+                                  "\x17",
+                                  "\x19",
+                                  "\x1f",
+                                  "\x12",
+                                  "\x07",
+                                  "\t",
+                                  "\x1b[200~x\ty\x1b[201~",
+                                  "\xFF",
+                                  "\x1b[5~",
+                                  " ",
+                                  "\r"};
+    ScriptedTerminal terminal(20, 5);
+    TerminalLineEditor editor(terminal);
+    KeyDecoder decoder;
+    for (int step = 0; step < 3000; ++step) {
+        const std::string& piece = pieces[random() % std::size(pieces)];
+        decoder.feed(piece);
+        decoder.flush();
+        while (decoder.hasKey()) {
+            terminal.add(decoder.takeKey());
+        }
+        if (random() % 50 == 0) {
+            terminal.resizeTo(1 + random() % 30, 1 + random() % 6);
+        }
+    }
+    const std::size_t keys = terminal.keysLeft();
+    std::size_t lines = 0;
+    while (editor.readLine("> ", lines % 2 == 0 ? PromptKind::ChatLine : PromptKind::FileName)) {
+        ++lines;
+    }
+    EXPECT_GT(lines, 10U);
+    EXPECT_LT(keys, 10000U);
+    EXPECT_EQ(terminal.keysLeft(), 0U);
+    EXPECT_EQ(terminal.screen.faults(), std::vector<std::string>{});
+    EXPECT_EQ(terminal.linesBegun, terminal.linesEnded);
 }
 
 }  // namespace
