@@ -283,6 +283,13 @@ TEST_F(TerminalLocale, NoLocaleSetIsEditedAsUtf8) {
     EXPECT_EQ(lines, std::vector<std::string>{"hello"});
 }
 
+// As macOS names its character type: the encoding alone, over LANG's C.
+TEST_F(TerminalLocale, AnEncodingNamedAloneIsEdited) {
+    std::vector<std::string> lines;
+    ASSERT_NO_FATAL_FAILURE(typeAndSave("export LANG=C LC_CTYPE=UTF-8; ", lines));
+    EXPECT_EQ(lines, std::vector<std::string>{"hello"});
+}
+
 TEST_F(Terminal, CtrlDAtTheMenuEndsWithStatusZeroOnAFreshLine) {
     startProgram();
     reachTheMenu();
@@ -593,6 +600,11 @@ TEST_F(Latin1Terminal, AnInstalledLocaleKeepsEveryByte) {
 // The name still tells the encoding.
 TEST_F(Latin1Terminal, ALocaleThatIsNotInstalledKeepsEveryByte) {
     EXPECT_EQ(typeCafeCreme("export LC_ALL=xx_XX.ISO-8859-1; "), cafeCreme);
+}
+
+// A name without an encoding is ISO-8859-1 to the C library.
+TEST_F(Latin1Terminal, ANameWithoutAnEncodingKeepsEveryByte) {
+    EXPECT_EQ(typeCafeCreme("export LANG=en_US; "), cafeCreme);
 }
 
 TEST_F(Terminal, CtrlCEndsByTheSignalAndLeavesTheTerminalSane) {
