@@ -14,6 +14,10 @@
 //   entries into a pipe                writes) of the same bytes, same pipe
 //   reply latency                      against the 500 ms pause
 //   start-up (start, name, Exit)       against a minimal console program
+//   start-up to the first prompt at a  against the same program at the same
+//   terminal                           terminal
+//   Tab among 100,000 files at a       against bash's read -e completing in
+//   terminal                           the same folder
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -31,6 +35,7 @@
 #include <vector>
 
 #include "bench/history_entries.h"
+#include "bench/terminal_session.h"
 #include "records/chat_history.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
@@ -40,6 +45,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using verantis::ChatHistory;
+using verantis::bench::TerminalSession;
 using verantis::testing::ChildProcess;
 using verantis::testing::ScratchDir;
 
@@ -386,6 +392,90 @@ void startup(const ScratchDir& scratch, const std::string& baselineProgram) {
                std::to_string(median(theirs) * 1000).substr(0, 5) + " ms");
 }
 
+// Seconds from the start of `command` at a terminal to `prompt` on it.
+double secondsToPrompt(const std::vector<std::string>& command, const std::string& workingDir,
+                       const std::string& prompt) {
+    return secondsOf([&] {
+        TerminalSession session(command, workingDir);
+        if (!session.waitFor(prompt, 10s)) {
+            std::cerr << command[0] << " showed no prompt at its terminal\n";
+            allMet = false;
+        }
+    });
+}
+
+void startupAtATerminal(const ScratchDir& scratch, const std::string& baselineProgram) {
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    for (int round = 0; round < 51; ++round) {
+        ours.push_back(secondsToPrompt({ChildProcess::programPath()}, scratch.path().string(),
+                                       "Enter your name: "));
+        theirs.push_back(
+            secondsToPrompt({baselineProgram}, scratch.path().string(), "Enter your name: "));
+    }
+    report("start-up to the first prompt at a terminal / minimal", median(ours) / median(theirs),
+           1.5,
+           std::to_string(median(ours) * 1000).substr(0, 5) + " ms against " +
+               std::to_string(median(theirs) * 1000).substr(0, 5) + " ms");
+}
+
+// Seconds from Tab to the completion on the screen, in a session that waits
+// at a prompt with "uni" typed.
+double secondsOfTab(TerminalSession& session) {
+    session.send("uni");
+    if (!session.waitFor("uni", 10s)) {
+        return 0;
+    }
+    return secondsOf([&] {
+        session.send("\t");
+        if (!session.waitFor("que-name", 30s)) {
+            std::cerr << "Tab completed nothing\n";
+            allMet = false;
+        }
+    });
+}
+
+// Tab completing the one name that begins "uni" beside 100,000 others, in
+// the program at its file name prompt and in bash's read -e, each at a
+// terminal of its own in the same folder.
+void tabInACrowdedFolder(const ScratchDir& scratch) {
+    const std::filesystem::path crowded = scratch.path() / "crowded-tab";
+    std::filesystem::create_directory(crowded);
+    for (int i = 0; i < 100'000; ++i) {
+        const std::string name = (crowded / ("other-" + std::to_string(i) + ".txt")).string();
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            std::cerr << "cannot fill the crowded folder\n";
+            allMet = false;
+            return;
+        }
+        ::close(fd);
+    }
+    ScratchDir::write(crowded / "unique-name.txt", "");
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    for (int round = 0; round < 11; ++round) {
+        TerminalSession program({ChildProcess::programPath()}, crowded.string());
+        program.send("Ann\r");
+        program.waitFor("Choose (1-6): ", 10s);
+        program.send("4\r");
+        if (!program.waitFor("Enter filename: ", 10s)) {
+            std::cerr << "no file name prompt\n";
+            allMet = false;
+            return;
+        }
+        ours.push_back(secondsOfTab(program));
+        TerminalSession bash({"bash", "--norc", "--noprofile", "-c", "read -e -p 'name: ' line"},
+                             crowded.string());
+        bash.waitFor("name: ", 10s);
+        theirs.push_back(secondsOfTab(bash));
+    }
+    report("Tab among 100,000 files / bash's read -e", median(ours) / median(theirs), 1.0,
+           std::to_string(median(ours) * 1000).substr(0, 5) + " ms against " +
+               std::to_string(median(theirs) * 1000).substr(0, 5) + " ms");
+    std::filesystem::remove_all(crowded);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -393,6 +483,8 @@ int main(int argc, char** argv) {
         std::cerr << "usage: ratios <startup baseline program>\n";
         return 2;
     }
+    // Found before the scratch folder becomes the current one.
+    const std::string baseline = std::filesystem::absolute(argv[1]).string();
     ScratchDir scratch;
     std::cout << "ratio against its baseline, measured in this run\n";
     historyFigures(scratch);
@@ -400,7 +492,9 @@ int main(int argc, char** argv) {
     tmpfsSaves();
     historyView(scratch);
     replyLatency(scratch);
-    startup(scratch, argv[1]);
+    startup(scratch, baseline);
+    startupAtATerminal(scratch, baseline);
+    tabInACrowdedFolder(scratch);
     std::cout << (allMet ? "all goals met\n" : "some goals NOT MET\n");
     return allMet ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstddef>
 #include <iterator>
+#include <string_view>
 
 namespace verantis {
 
@@ -49,10 +50,30 @@ bool setTerminal(const termios& settings) {
            ::tcsetattr(STDIN_FILENO, TCSADRAIN, &settings) == 0;
 }
 
-extern "C" void endBySignal(int signal) {
-    if (haveNormalSettings) {
-        setTerminal(normalSettings);
+// Bracketed paste goes with the settings: on with the editor's, off with
+// the normal ones. Written once the settings were taken, so in the
+// foreground; a short write leaves the mode as the terminal has it.
+void setTerminalAndPasteMode(const termios& settings, std::string_view pasteMode) {
+    if (setTerminal(settings)) {
+        [[maybe_unused]] const ssize_t written =
+            ::write(STDOUT_FILENO, pasteMode.data(), pasteMode.size());
     }
+}
+
+void putNormalSettingsBack() {
+    if (haveNormalSettings) {
+        if (haveEditingSettings) {
+            setTerminalAndPasteMode(normalSettings, TerminalSignals::bracketedPasteOff);
+        } else {
+            setTerminal(normalSettings);
+        }
+    }
+}
+
+extern "C" void endBySignal(int signal) {
+    const int savedErrno = errno;
+    putNormalSettingsBack();
+    errno = savedErrno;
     ::sigaction(signal, &earlierAction(signal), nullptr);
     // Delivered once this handler returns, with the earlier action.
     ::raise(signal);
@@ -60,9 +81,7 @@ extern "C" void endBySignal(int signal) {
 
 extern "C" void stopBySignal(int signal) {
     const int savedErrno = errno;
-    if (haveNormalSettings) {
-        setTerminal(normalSettings);
-    }
+    putNormalSettingsBack();
     struct sigaction ours {};
     ::sigaction(signal, &earlierAction(signal), &ours);
     ::raise(signal);
@@ -80,7 +99,7 @@ extern "C" void continueAfterStop(int /*signal*/) {
     // Continued in the background (bg), the program leaves the terminal to
     // the foreground here; the reader then takes it back (takeTerminal).
     if (haveEditingSettings) {
-        setTerminal(editingSettings);
+        setTerminalAndPasteMode(editingSettings, TerminalSignals::bracketedPasteOn);
         wasContinued = true;
     }
     errno = savedErrno;
@@ -159,7 +178,7 @@ void TerminalSignals::takeTerminal() {
     }
     // A failure leaves the terminal as it is; the line is drawn again all
     // the same.
-    setTerminal(editingSettings);
+    setTerminalAndPasteMode(editingSettings, bracketedPasteOn);
 }
 
 bool TerminalSignals::continued() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 namespace verantis {
 
 // The signals that reach the program while a line is edited at the terminal,
@@ -19,11 +21,18 @@ namespace verantis {
 //   sends no SIGCONT, the editor's settings wait for takeTerminal().
 // - SIGWINCH: the editor is to read the screen's size again (resized()).
 //
+// Bracketed paste, which the editor turns on for a line, is turned off with
+// the settings put back, and on again with the editor's, so that the shell
+// never reads a paste's markers.
+//
 // Handlers restart the calls they interrupt, all but a wait for input
 // (poll), which the editor's reader then starts again after it has done what
 // continued() and resized() ask.
 class TerminalSignals {
   public:
+    static constexpr std::string_view bracketedPasteOn = "\033[?2004h";
+    static constexpr std::string_view bracketedPasteOff = "\033[?2004l";
+
     // Saves the terminal's settings and installs the handlers.
     TerminalSignals();
     // Puts back the actions that were there before.

@@ -1,7 +1,7 @@
 // The built program in a real terminal: a tmux server of the test's own, whose
-// screen is read back after each step. Covers line editing, recall and
-// search, keys that are ignored, Ctrl-D, signals and Ctrl-Z where the program
-// was built with line editing, and a locale the editor cannot read.
+// screen is read back after each step. Covers the editor's keys as a terminal
+// sends them, recall and search, keys that are ignored, pastes, resizes,
+// Ctrl-D, signals and Ctrl-Z, and where lines are read without an editor.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -26,9 +26,6 @@ constexpr auto patience = 30s;
 class Terminal : public ::testing::Test {
   protected:
     void SetUp() override {
-#ifndef VERANTIS_EDITOR_BUILT
-        GTEST_SKIP() << "the program was built without line editing";
-#endif
         if (tmux({"-V"}).rfind("tmux", 0) != 0) {
             GTEST_SKIP() << "tmux is not installed";
         }
@@ -66,13 +63,21 @@ class Terminal : public ::testing::Test {
     }
 
     // Types text as it is, with no key names.
-    void type(const std::string& text) {
-        tmux({"send-keys", "-t", "0", "-l", text});
+    void type(const std::string& text) { tmux({"send-keys", "-t", "0", "-l", text}); }
+
+    // Pastes `text` as a terminal pastes it, in the markers of bracketed
+    // paste where the program asked for them; line ends are sent as Enter.
+    void paste(const std::string& text) {
+        tmux({"set-buffer", "-b", "pasted", text});
+        tmux({"paste-buffer", "-p", "-d", "-b", "pasted", "-t", "0"});
     }
 
-    std::string screen() {
-        return tmux({"capture-pane", "-p", "-J", "-t", "0", "-S", "-200"});
+    void resize(int columns, int rows) {
+        tmux({"resize-window", "-t", "0", "-x", std::to_string(columns), "-y",
+              std::to_string(rows)});
     }
+
+    std::string screen() { return tmux({"capture-pane", "-p", "-J", "-t", "0", "-S", "-200"}); }
 
     // Waits until the screen holds `text` `times` times (or more).
     bool waitFor(const std::string& text, int times = 1) {
@@ -143,7 +148,12 @@ class Terminal : public ::testing::Test {
         EXPECT_TRUE(waitFor("Conversation saved to log.txt")) << screen();
         keys({"Enter", "6", "Enter"});
         EXPECT_TRUE(waitFor("exit status 0")) << screen();
-        std::istringstream log(ScratchDir::read(scratch.path() / "log.txt"));
+        return userLinesIn("log.txt");
+    }
+
+    // The lines the user typed, as saved in the conversation file `name`.
+    std::vector<std::string> userLinesIn(const std::string& name) {
+        std::istringstream log(ScratchDir::read(scratch.path() / name));
         std::vector<std::string> lines;
         for (std::string line; std::getline(log, line);) {
             if (line.rfind("You: ", 0) == 0) {
@@ -240,9 +250,9 @@ TEST_F(Terminal, EditedAndRecalledLinesAreWhatIsSavedWithNoEscapeByte) {
     EXPECT_EQ(ScratchDir::read(scratch.path() / "log.txt"), expected);
 }
 
-// Editing needs a UTF-8 character type. In the C locale the editor takes
-// C.UTF-8, so that Backspace takes a whole two-byte character (another
-// character set is read without an editor: Latin1Terminal below).
+// The editor reads UTF-8 also where the locale is C (ASCII) or none is set,
+// so that Backspace takes a whole two-byte character (another encoding is
+// read without an editor: Latin1Terminal below).
 class TerminalLocale : public Terminal {
   protected:
     // Types "hel\xC3\xA9", Backspace, "o", Left, "l" as a chat line with
@@ -270,6 +280,13 @@ TEST_F(TerminalLocale, CLocaleIsEditedAsUtf8) {
 TEST_F(TerminalLocale, NoLocaleSetIsEditedAsUtf8) {
     std::vector<std::string> lines;
     ASSERT_NO_FATAL_FAILURE(typeAndSave("unset LANG LC_ALL LC_CTYPE; ", lines));
+    EXPECT_EQ(lines, std::vector<std::string>{"hello"});
+}
+
+// As macOS names its character type: the encoding alone, over LANG's C.
+TEST_F(TerminalLocale, AnEncodingNamedAloneIsEdited) {
+    std::vector<std::string> lines;
+    ASSERT_NO_FATAL_FAILURE(typeAndSave("export LANG=C LC_CTYPE=UTF-8; ", lines));
     EXPECT_EQ(lines, std::vector<std::string>{"hello"});
 }
 
@@ -304,6 +321,8 @@ TEST_F(Terminal, KeysMoveByWordDeleteOrAreIgnoredAndNoSequenceIsTyped) {
         std::string after;
         std::string saved;
     } cases[] = {
+        {"Ctrl-B and Ctrl-F", "ac", {"C-b", "C-b", "C-f"}, "b", "abc"},
+        {"Alt-B and Alt-F", "ab cd", {"M-b", "M-b", "M-f"}, "X", "abX cd"},
         {"Ctrl-Left", "ab cd", {"C-Left"}, "X", "ab Xcd"},
         {"Alt-Left", "ab cd", {"M-Left"}, "X", "ab Xcd"},
         {"Ctrl-Right", "ab cd", {"Home", "C-Right"}, "Y", "abY cd"},
@@ -318,27 +337,39 @@ TEST_F(Terminal, KeysMoveByWordDeleteOrAreIgnoredAndNoSequenceIsTyped) {
         {"Ctrl-R finds an earlier line", "", {"C-r"}, "cd e", " cd ef"},
         {"ignored keys", "ab", {"IC", "PPage", "NPage", "C-Up", "C-Down"}, "c", "abc"},
         {"an unknown sequence", "ab\033[99;7X", {}, "c", "abc"},
+        // Escape alone, then a pause: no Alt for the key after it.
+        {"a lone Escape", "ab", {"Escape", "pause"}, "c", "abc"},
         {"Ctrl-D in a line", "qq", {"C-a", "C-d"}, "", "q"},
+        {"Ctrl-H", "abx", {"C-h"}, "c", "abc"},
+        {"Ctrl-T at the end", "acb", {"C-t"}, "", "abc"},
+        {"Ctrl-_ undoes a kill", "ab", {"C-w", "C-_"}, "c", "abc"},
+        {"Alt-U", "ab cd", {"M-b", "M-u"}, "", "ab CD"},
+        // Two kills apart: Ctrl-Y brings the last, Alt-Y the one before.
+        {"Alt-Y", "aa bb", {"C-w", "BSpace", "C-w", "C-y", "M-y"}, "", "bb"},
         {"Delete", "ab", {"Left", "DC"}, "", "a"},
         {"combining accents",
          "cafe" + acute + " cre\xCC\x80me",
          {},
          "",
          "cafe" + acute + " cre\xCC\x80me"},
-        // The screen may still show the accent; the line is what the keys did.
-        {"Backspace over a combining accent", "cafe" + acute, {"BSpace"}, "!", "cafe!"},
+        // A letter with its accent is one character.
+        {"Backspace over a combining accent", "cafe" + acute, {"BSpace"}, "!", "caf!"},
         {"Left over a combining accent",
          "cafe" + acute + "s",
          {"Left", "Left"},
          "x",
-         "cafex" + acute + "s"},
+         "cafxe" + acute + "s"},
     };
     int replies = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         type(c.before);
         for (const std::string& key : c.keys) {
-            keys({key});
+            if (key == "pause") {
+                std::this_thread::sleep_for(300ms);
+            } else {
+                keys({key});
+            }
         }
         type(c.after);
         keys({"Enter"});
@@ -405,7 +436,8 @@ TEST_F(Terminal, TabCompletesFileNamesAndCtrlWDeletesToWhiteSpaceAtThePrompts) {
     ScratchDir::write(scratch.path() / "docs" / "minutes.txt", "");
     startProgram();
     reachTheMenu();
-    // At the menu Tab lists nothing; libedit's own Ctrl-W would leave "7/".
+    // At the menu Tab lists nothing; Ctrl-W goes back to the white space, so
+    // that no "7/" is left.
     keys({"Tab", "Tab"});
     type("7/3");
     keys({"C-w"});
@@ -570,6 +602,11 @@ TEST_F(Latin1Terminal, ALocaleThatIsNotInstalledKeepsEveryByte) {
     EXPECT_EQ(typeCafeCreme("export LC_ALL=xx_XX.ISO-8859-1; "), cafeCreme);
 }
 
+// A name without an encoding is ISO-8859-1 to the C library.
+TEST_F(Latin1Terminal, ANameWithoutAnEncodingKeepsEveryByte) {
+    EXPECT_EQ(typeCafeCreme("export LANG=en_US; "), cafeCreme);
+}
+
 TEST_F(Terminal, CtrlCEndsByTheSignalAndLeavesTheTerminalSane) {
     startProgram();
     enterChatWithFriendlyBot();
@@ -620,19 +657,34 @@ TEST_F(Terminal, CtrlZStopsWithTheTerminalSaneAndFgGoesOnWithTheLine) {
     type("fg");
     keys({"Enter"});
     ASSERT_TRUE(waitFor("Enter your name: An", 2)) << screen();
+    // A second stop at the same prompt, and the same again.
+    keys({"C-z"});
+    ASSERT_TRUE(waitFor("sh> ", 4)) << screen();
+    type("stty -a; echo listed again");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("\nlisted again")) << screen();
+    expectSaneSettings();
+    type("fg");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Enter your name: An", 3)) << screen();
     type("n");
     keys({"Enter"});
     EXPECT_TRUE(waitFor("Welcome, Ann!")) << screen();
 }
 
-// Continued in the background (bg), the program leaves the terminal alone;
-// bash's fg then sends no signal, and the program takes the terminal back
-// itself, so that the keys edit the line again.
+// Continued in the background (bg), the program leaves the terminal alone
+// and stops again before it would touch it; bash's fg then continues it, and
+// the keys edit the line again.
 TEST_F(Terminal, CtrlZThenBgAndFgGoesOnEditingTheLine) {
     stopAtTheNamePrompt("bash --norc --noprofile -i");
     type("bg");
     keys({"Enter"});
     ASSERT_TRUE(waitFor("sh> ", 3)) << screen();
+    // In the background the program draws nothing over the shell's prompt.
+    std::this_thread::sleep_for(500ms);
+    const std::string shown = screen();
+    const std::string afterPrompt = shown.substr(shown.rfind("sh> ") + 4);
+    EXPECT_EQ(afterPrompt.find_first_not_of('\n'), std::string::npos) << shown;
     type("fg");
     keys({"Enter"});
     ASSERT_TRUE(waitFor("Enter your name: An", 2)) << screen();
@@ -642,6 +694,168 @@ TEST_F(Terminal, CtrlZThenBgAndFgGoesOnEditingTheLine) {
     type("n");
     keys({"Enter"});
     EXPECT_TRUE(waitFor("Welcome, JAnn!")) << screen();
+}
+
+// A character is what a reader sees as one: an emoji, an emoji with its skin
+// tone, a Chinese character two columns wide. Each moves and goes whole, and
+// is saved as typed.
+TEST_F(Terminal, AnEmojiAndAWideNameAreEditedWholeAndSavedAsTyped) {
+    const std::string rocket = "\xF0\x9F\x9A\x80";
+    const std::string thumbWithTone = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";
+    const std::string sun = "\xE6\x97\xA5";
+    const std::string book = "\xE6\x9C\xAC";
+    startProgram();
+    ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
+    type(sun + book);
+    keys({"Left"});
+    type("x");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Welcome, " + sun + "x" + book + "!")) << screen();
+    keys({"5", "Enter"});
+    ASSERT_TRUE(waitFor("User data saved!")) << screen();
+    EXPECT_TRUE(std::filesystem::exists(scratch.path() /
+                                        testing::utf8Path(sun + "x" + book + "_data.txt")));
+    keys({"Enter", "1", "Enter"});
+    ASSERT_TRUE(waitFor("Select (1-2): ")) << screen();
+    keys({"1", "Enter"});
+    ASSERT_TRUE(waitFor("You: ")) << screen();
+    const struct {
+        const char* what;
+        std::string before;
+        std::vector<std::string> keys;
+        std::string after;
+        std::string saved;
+    } cases[] = {
+        {"Left over an emoji", "a" + rocket + "c", {"Left", "Left"}, "b", "ab" + rocket + "c"},
+        {"Backspace over an emoji with its tone", "o" + thumbWithTone, {"BSpace"}, "k", "ok"},
+        {"an emoji kept", "go " + rocket, {}, "!", "go " + rocket + "!"},
+    };
+    int replies = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        type(c.before);
+        for (const std::string& key : c.keys) {
+            keys({key});
+        }
+        type(c.after);
+        keys({"Enter"});
+        ASSERT_TRUE(waitFor("\nBot", ++replies)) << screen();
+    }
+    const std::vector<std::string> saved = savedUserLines();
+    ASSERT_EQ(saved.size(), std::size(cases));
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        EXPECT_EQ(saved[i], cases[i].saved) << cases[i].what;
+    }
+}
+
+// A paste is typed text: its Tab stays in the line, never a completion, and
+// each of its line ends ends a line, the rest being read as the next lines.
+TEST_F(Terminal, APasteIsTypedTextWithItsTabAndItsLineEnds) {
+    ScratchDir::write(scratch.path() / "abyss.txt", "");
+    startProgram();
+    enterChatWithFriendlyBot();
+    paste("ab\tc\nsecond line\n");
+    ASSERT_TRUE(waitFor("\nBot", 2)) << screen();
+    type("quit");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Press Enter to continue...")) << screen();
+    keys({"Enter", "4", "Enter"});
+    ASSERT_TRUE(waitFor("Enter filename: ")) << screen();
+    // Completed, the Tab would have given "abyss", and "abysc" after these.
+    paste("ab\t");
+    keys({"BSpace"});
+    type("c");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Conversation saved to abc.txt")) << screen();
+    EXPECT_EQ(userLinesIn("abc.txt"), (std::vector<std::string>{"ab\tc", "second line"}));
+}
+
+// A long line goes on being edited through resizes to any size: the program
+// draws it again at each and keeps every character.
+TEST_F(Terminal, ALongLineIsEditedThroughResizesToAnySize) {
+    startProgram();
+    enterChatWithFriendlyBot();
+    std::string line;
+    for (int i = 0; i < 15; ++i) {
+        line += "word" + std::to_string(i) + " ";
+    }
+    type(line);
+    const struct {
+        int columns;
+        int rows;
+        const char* typed;
+    } sizes[] = {{20, 10, "a"}, {60, 3, "b"}, {1, 60, "c"}, {45, 1, "d"}, {100, 50, "e"}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+        resize(size.columns, size.rows);
+        type(size.typed);
+        line += size.typed;
+        // Edited at the new size: Home, a character, End.
+        keys({"Home"});
+        type("<");
+        keys({"End"});
+        line.insert(0, "<");
+        if (size.columns == 20) {
+            // Drawn again at this width, the "<" in its place.
+            ASSERT_TRUE(waitFor("You: <word0 word1")) << screen();
+        }
+    }
+    ASSERT_TRUE(waitFor("You: " + line)) << screen();
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("\nBot")) << screen();
+    EXPECT_EQ(savedUserLines(), std::vector<std::string>{line});
+}
+
+// A script that ends the program with a signal goes on, with the status
+// the signal gave, and the terminal sane.
+TEST_F(Terminal, ASignalFromTheScriptThatStartedTheProgramEndsItAlone) {
+    start("sh -c '\"" + ChildProcess::programPath() +
+          "\" </dev/tty & until [ -e ready ]; do sleep 0.05; done; kill -TERM $!; wait $!; "
+          "echo status $?'; stty -a; sleep 120");
+    ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
+    type("An");
+    ASSERT_TRUE(waitFor("Enter your name: An")) << screen();
+    ScratchDir::write(scratch.path() / "ready", "");
+    ASSERT_TRUE(waitFor("status 143")) << screen();
+    ASSERT_TRUE(waitFor("isig")) << screen();
+    expectSaneSettings();
+}
+
+// Where the caller ignores SIGINT, Ctrl-C stays ignored, and the line goes
+// on being edited.
+TEST_F(Terminal, CtrlCIgnoredByTheCallerStaysIgnored) {
+    start("trap '' INT; '" + ChildProcess::programPath() + "'; echo \"exit status $?\"; sleep 120");
+    ASSERT_TRUE(waitFor("Enter your name: ")) << screen();
+    type("An");
+    keys({"C-c"});
+    // Still in the editor's mode: a key edits the line at once.
+    keys({"C-a"});
+    type("J");
+    ASSERT_TRUE(waitFor("Enter your name: JAn")) << screen();
+    keys({"C-e"});
+    type("n");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("Welcome, JAnn!")) << screen();
+    keys({"6", "Enter"});
+    ASSERT_TRUE(waitFor("exit status 0")) << screen();
+}
+
+// Without a terminal type that can draw the line, lines are read plainly:
+// the bytes of a key reach the line as they are, as from a pipe.
+TEST_F(Terminal, ADumbOrUnnamedTerminalIsReadPlainly) {
+    for (const std::string environment : {"export TERM=dumb; ", "unset TERM; "}) {
+        SCOPED_TRACE(environment);
+        startProgram(environment);
+        enterChatWithFriendlyBot();
+        type("ab");
+        keys({"Left"});
+        type("c");
+        keys({"Enter"});
+        ASSERT_TRUE(waitFor("\nBot")) << screen();
+        EXPECT_EQ(savedUserLines(), std::vector<std::string>{"ab\033[Dc"});
+        tmux({"kill-server"});
+        std::filesystem::remove(scratch.path() / "log.txt");
+    }
 }
 
 }  // namespace
