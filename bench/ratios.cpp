@@ -28,6 +28,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/history_entries.h"
@@ -390,8 +391,13 @@ void startup(const ScratchDir& scratch, const std::string& baselineProgram) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::cerr << "usage: ratios <startup baseline program>\n";
+        std::cerr << "usage: ratios <startup baseline program> | ratios --tmpfs-saves\n";
         return 2;
+    }
+    if (std::string_view(argv[1]) == "--tmpfs-saves") {
+        // Only the tmpfs saves, for work on the save's own calls.
+        tmpfsSaves();
+        return allMet ? 0 : 1;
     }
     ScratchDir scratch;
     std::cout << "ratio against its baseline, measured in this run\n";
