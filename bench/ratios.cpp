@@ -32,6 +32,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/history_entries.h"
@@ -480,8 +481,13 @@ void tabInACrowdedFolder(const ScratchDir& scratch) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::cerr << "usage: ratios <startup baseline program>\n";
+        std::cerr << "usage: ratios <startup baseline program> | ratios --tmpfs-saves\n";
         return 2;
+    }
+    if (std::string_view(argv[1]) == "--tmpfs-saves") {
+        // Only the tmpfs saves, for work on the save's own calls.
+        tmpfsSaves();
+        return allMet ? 0 : 1;
     }
     // Found before the scratch folder becomes the current one.
     const std::string baseline = std::filesystem::absolute(argv[1]).string();
