@@ -39,14 +39,11 @@ char32_t asciiLower(char32_t letter) {
 // The end of the cluster that `offset` falls in, where an edit left it
 // inside one (a combining mark that now follows a letter).
 std::size_t clusterBoundary(std::string_view text, std::size_t offset) {
-    if (offset >= text.size()) {
-        return text.size();
+    if (offset == 0 || offset >= text.size()) {
+        return std::min(offset, text.size());
     }
-    std::size_t at = 0;
-    while (at < offset) {
-        at = nextClusterEnd(text, at);
-    }
-    return at;
+    // The cluster that holds the byte before `offset` ends at or after it.
+    return nextClusterEnd(text, previousClusterStart(text, offset));
 }
 
 }  // namespace

@@ -144,6 +144,8 @@ TEST_F(Editor, EachKeyEditsTheLineAndPutsTheCursorAtItsPlace) {
          "X" + accented, 1},
         {"Right over a combining mark", typed(accented) + Keys{home, right, right} + typed("X"),
          accented + "X", 3},
+        {"a letter typed before a lone mark takes it, and the cursor goes after both",
+         typed("\xCC\x81") + Keys{home} + typed("aX"), "a\xCC\x81X", 2},
         {"Backspace takes the mark with its letter", typed(accented) + Keys{backspace}, "a", 1},
         {"Delete takes the mark with its letter", typed(accented) + Keys{left, del}, "a", 1},
         {"an emoji with its skin tone is one",
