@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/key_decoder.h"
+#include "console/line_display.h"
 #include "tests/support/key_script.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_terminal.h"
@@ -688,6 +689,37 @@ TEST(SmallScreen, AtEachSizeTheLineIsDrawnAndTheCursorOnItsCluster) {
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(atEnd.rows[atEnd.cursorRow].substr(atEnd.cursorColumn, 1), "d");
     }
+}
+
+// Each draw writes only what changed; after any edit anywhere in a long
+// line the screen holds what one whole draw of the same line puts there.
+TEST(LineDisplay, DrawingOnlyTheChangesLeavesTheScreenOfAWholeDraw) {
+    const std::string pieces[] = {
+        "a",  " ",   "e\xCC\x81", "\xCC\x81", "\xE6\x97\xA5", "\xF0\x9F\x91\x8D", "\xE2\x80\x8D",
+        "\t", "\xFF"};
+    std::mt19937 random(7);
+    ScriptedTerminal terminal(23, 60);
+    LineDisplay display(terminal);
+    std::string line;
+    for (std::size_t count = 0; count < 300; ++count) {
+        line += pieces[random() % std::size(pieces)];
+    }
+    for (int edit = 0; edit < 200; ++edit) {
+        const std::size_t at = random() % (line.size() + 1);
+        if (random() % 3 == 0) {
+            line.erase(at, random() % 4);
+        } else {
+            line.insert(at, pieces[random() % std::size(pieces)]);
+        }
+        const std::size_t cursor = random() % (line.size() + 1);
+        display.draw("> ", line, cursor);
+        ScriptedTerminal whole(23, 60);
+        LineDisplay(whole).draw("> ", line, cursor);
+        ASSERT_EQ(terminal.screen.allRows(), whole.screen.allRows()) << "edit " << edit;
+        ASSERT_EQ(terminal.screen.cursorRow(), whole.screen.cursorRow());
+        ASSERT_EQ(terminal.screen.cursorColumn(), whole.screen.cursorColumn());
+    }
+    EXPECT_EQ(terminal.screen.faults(), std::vector<std::string>{});
 }
 
 // Any bytes at any size: decoded and edited, nothing reaches the screen
