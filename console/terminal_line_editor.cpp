@@ -366,9 +366,16 @@ TerminalLineEditor::Outcome TerminalLineEditor::handleInSearch(const Key& key) {
     if (key.name == Key::Name::Resized || key.name == Key::Name::Continued) {
         return handle(key);
     }
-    // Any other key ends the search, and does its work on the line found.
+    // Any other key ends the search, and does its work on the line found;
+    // Up and Down go on from there.
     if (line != search->before.line) {
         undoList.push_back(search->before);
+    }
+    if (search->found) {
+        if (recalled == recallList().size()) {
+            typed = search->before.line;
+        }
+        recalled = *search->found;
     }
     search.reset();
     last = Last::Other;

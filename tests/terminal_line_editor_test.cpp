@@ -414,6 +414,12 @@ TEST(Search, CtrlRFindsEarlierLines) {
          typed("mine") + Keys{left, ctrl('r')} + typed("apple") + Keys{ctrl('g')} + typed("!"),
          "min!e"},
         {"no match keeps the line", Keys{ctrl('r')} + typed("zzz"), ""},
+        {"Up after it recalls the line before the one found",
+         Keys{ctrl('r')} + typed("apple") + Keys{up}, "plum jam"},
+        {"Down after it, the line after the one found",
+         Keys{ctrl('r')} + typed("apple") + Keys{down}, "plum tart"},
+        {"and Down from the newest, the line being typed",
+         typed("mine") + Keys{ctrl('r')} + typed("cherry") + Keys{down}, "mine"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
