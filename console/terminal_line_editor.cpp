@@ -338,13 +338,16 @@ TerminalLineEditor::Outcome TerminalLineEditor::handleInSearch(const Key& key) {
     }
     const bool control = key.name == Key::Name::Character && key.control && !key.alt;
     if (control && key.character == U'r') {
+        if (search->text.empty()) {
+            search->text = lastSearched;
+        }
         searchFrom(search->found ? *search->found : recallList().size());
         return Outcome::Editing;
     }
     if (control && key.character == U'g') {
         line = search->before.line;
         cursor = search->before.cursor;
-        search.reset();
+        endSearch();
         return Outcome::Editing;
     }
     if (key.name == Key::Name::Backspace && !key.alt) {
@@ -377,9 +380,16 @@ TerminalLineEditor::Outcome TerminalLineEditor::handleInSearch(const Key& key) {
         }
         recalled = *search->found;
     }
-    search.reset();
+    endSearch();
     last = Last::Other;
     return handle(key);
+}
+
+void TerminalLineEditor::endSearch() {
+    if (!search->text.empty()) {
+        lastSearched = std::move(search->text);
+    }
+    search.reset();
 }
 
 void TerminalLineEditor::searchFrom(std::size_t before) {

@@ -76,6 +76,7 @@ class TerminalLineEditor : public LineEditor {
     void complete();
     void list(const FileNameCompletion& completion);
     void searchFrom(std::size_t before);
+    void endSearch();
 
     RecallList& recallList();
 
@@ -101,6 +102,9 @@ class TerminalLineEditor : public LineEditor {
     std::string typed;
     std::size_t yankStart = 0;
     std::optional<Search> search;
+    // The text of the last search, kept from line to line: Ctrl-R before
+    // any text is typed searches for it again.
+    std::string lastSearched;
     // A key read while a question waited for its answer, handled next.
     std::optional<Key> unread;
 };

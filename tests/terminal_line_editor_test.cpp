@@ -414,6 +414,8 @@ TEST(Search, CtrlRFindsEarlierLines) {
          typed("mine") + Keys{left, ctrl('r')} + typed("apple") + Keys{ctrl('g')} + typed("!"),
          "min!e"},
         {"no match keeps the line", Keys{ctrl('r')} + typed("zzz"), ""},
+        {"Ctrl-R twice searches for the text of the last search again",
+         Keys{ctrl('r')} + typed("apple") + Keys{ctrl('g'), ctrl('r'), ctrl('r')}, "apple pie"},
         {"Up after it recalls the line before the one found",
          Keys{ctrl('r')} + typed("apple") + Keys{up}, "plum jam"},
         {"Down after it, the line after the one found",
