@@ -749,12 +749,9 @@ TEST(AnyInput, RandomBytesAtRandomSizesNeverBreakTheScreen) {
                                   "\x1b[F",
                                   "\x1b[3~",
                                   "\x1b[1;5D",
-                                  "\x1b"
-                                  "b",
-                                  "\x1b"
-                                  "y",
-                                  "\x1b"
-                                  "u",
+                                  "\033b",
+                                  "\033y",
+                                  "\033u",
                                   "\x7f",
                                   "\x01",
                                   "\x05",

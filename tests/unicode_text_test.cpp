@@ -124,6 +124,7 @@ TEST(GraphemeClusters, BreakAsUnicodesTestFileSays) {
         }
         ++cases;
         std::vector<std::size_t> previousStarts;
+        previousStarts.reserve(expectedEnds.size());
         for (const std::size_t end : expectedEnds) {
             previousStarts.push_back(previousClusterStart(text, end));
         }
