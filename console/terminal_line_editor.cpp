@@ -443,8 +443,8 @@ void TerminalLineEditor::yank() {
     }
     keepForUndo();
     yankStart = cursor;
-    line.insert(cursor, kills.yank());
-    cursor += kills.yank().size();
+    yankEnd = cursor + kills.yank().size();
+    insert(kills.yank());
     last = Last::Yank;
 }
 
@@ -454,8 +454,9 @@ void TerminalLineEditor::yankEarlier() {
         return;
     }
     const std::string& earlier = kills.yankEarlier();
-    line.replace(yankStart, cursor - yankStart, earlier);
-    cursor = yankStart + earlier.size();
+    line.replace(yankStart, yankEnd - yankStart, earlier);
+    yankEnd = yankStart + earlier.size();
+    cursor = clusterBoundary(line, yankEnd);
     last = Last::Yank;
 }
 

@@ -100,7 +100,9 @@ class TerminalLineEditor : public LineEditor {
     // in `typed` while an earlier one is shown).
     std::size_t recalled = 0;
     std::string typed;
+    // The bytes of the kill yanked last, which Alt-Y replaces.
     std::size_t yankStart = 0;
+    std::size_t yankEnd = 0;
     std::optional<Search> search;
     // The text of the last search, kept from line to line: Ctrl-R before
     // any text is typed searches for it again.

@@ -147,6 +147,13 @@ TEST_F(Editor, EachKeyEditsTheLineAndPutsTheCursorAtItsPlace) {
          accented + "X", 3},
         {"a letter typed before a lone mark takes it, and the cursor goes after both",
          typed("\xCC\x81") + Keys{home} + typed("aX"), "a\xCC\x81X", 2},
+        {"a letter yanked before a lone mark takes it too",
+         typed("a") + Keys{ctrl('u')} + typed("\xCC\x81") + Keys{home, ctrl('y')} + typed("X"),
+         "a\xCC\x81X", 2},
+        {"and Alt-Y replaces only the kill yanked",
+         typed("b") + Keys{ctrl('u')} + typed("a") + Keys{ctrl('u')} + typed("\xCC\x81") +
+             Keys{home, ctrl('y'), alt('y')},
+         "b\xCC\x81", 1},
         {"Backspace takes the mark with its letter", typed(accented) + Keys{backspace}, "a", 1},
         {"Delete takes the mark with its letter", typed(accented) + Keys{left, del}, "a", 1},
         {"an emoji with its skin tone is one",
