@@ -16,6 +16,30 @@ std::string controlSequence(std::size_t count, char final) {
     return "\x1b[" + std::to_string(count) + final;
 }
 
+// The first byte at which `a` and `b` differ, or the shorter one's size:
+// compared a block at a time, since a paste into a long line compares the
+// line once per character.
+std::size_t firstDifference(std::string_view a, std::string_view b) {
+    constexpr std::size_t block = 256;
+    const std::size_t size = std::min(a.size(), b.size());
+    std::size_t at = 0;
+    while (at + block <= size && a.substr(at, block) == b.substr(at, block)) {
+        at += block;
+    }
+    while (at < size && a[at] == b[at]) {
+        ++at;
+    }
+    return at;
+}
+
+// Whether `cluster` begins with a mark or a joiner, which a terminal puts
+// on the character written before it.
+bool joinsTheCellBefore(std::string_view cluster) {
+    std::string afterALetter(1, 'a');
+    afterALetter += cluster;
+    return nextClusterEnd(afterALetter, 0) > 1;
+}
+
 }  // namespace
 
 void LineDisplay::appendCells(std::string_view text, std::size_t from, std::size_t columns) {
@@ -37,13 +61,23 @@ void LineDisplay::appendCells(std::string_view text, std::size_t from, std::size
             shown = "?";
             width = 1;
         }
-        // On the next row where it does not fit in what is left of this one.
+        std::string written(shown);
+        if (joinsTheCellBefore(shown)) {
+            // A mark with no letter before it in the line (at its start,
+            // after a Tab or a bad byte): on a blank of its own, never on
+            // what the screen shows before it.
+            written.insert(0, 1, ' ');
+            width = clusterWidth(written);
+        }
+        // On the next row where it does not fit in what is left of this
+        // one, written blank: a "^I" would be split there, not moved.
         if (at.column + width > columns) {
+            written.insert(0, columns - at.column, ' ');
             at = {at.row + 1, 0};
         }
         const Place startsAt = at;
         at.column += width;
-        cells.push_back({std::string(shown), width, start, end, startsAt, at});
+        cells.push_back({std::move(written), width, start, end, startsAt, at});
         start = end;
     }
 }
@@ -72,11 +106,12 @@ void LineDisplay::draw(std::string_view prompt, std::string_view line, std::size
     std::size_t kept = 0;
     if (columns == drawnColumns && prompt == drawnPrompt) {
         kept = cells.size();
-        if (line != drawnLine) {
-            const std::size_t changed = static_cast<std::size_t>(
-                std::mismatch(line.begin(), line.end(), drawnLine.begin(), drawnLine.end()).first -
-                line.begin());
-            while (kept > promptCells && cells[kept - 1].end >= changed) {
+        const std::size_t changed = firstDifference(line, drawnLine);
+        if (changed < line.size() || changed < drawnLine.size()) {
+            // The bytes changed may complete a character begun up to three
+            // bytes before them, which joins the cluster before it.
+            const std::size_t redone = changed - std::min<std::size_t>(changed, 3);
+            while (kept > promptCells && cells[kept - 1].end >= redone) {
                 --kept;
             }
         }
@@ -93,8 +128,9 @@ void LineDisplay::draw(std::string_view prompt, std::string_view line, std::size
         promptCells = cells.size();
         drawnPrompt = prompt;
     }
-    appendCells(line, kept > promptCells ? cells[kept - 1].end : 0, columns);
-    drawnLine = line;
+    const std::size_t from = kept > promptCells ? cells[kept - 1].end : 0;
+    appendCells(line, from, columns);
+    drawnLine.replace(from, std::string::npos, line.substr(from));
     drawnColumns = columns;
 
     // What is written starts at the first cell that changed, or where the

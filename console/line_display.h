@@ -18,10 +18,11 @@ namespace verantis {
 // What reaches the screen is never a control character: a Tab (only a paste
 // puts one in the line) is shown as "^I", and any other control character
 // or a byte that is no UTF-8 as '?'. A cluster wider than the screen (a
-// wide one on a screen one column wide) is shown as '?' too. As a terminal
-// does, a wide cluster that does not fit in a row's last column goes to the
-// next row, and after a row's last column the cursor waits there until the
-// next character.
+// wide one on a screen one column wide) is shown as '?' too, and one of no
+// width (a combining mark with no letter before it) on a blank of its own.
+// A cluster that does not fit in what is left of a row goes to the next
+// row, the rest of the row left blank, and after a row's last column the
+// cursor waits there until the next character.
 class LineDisplay {
   public:
     explicit LineDisplay(Terminal& screen) : terminal(screen) {}

@@ -39,14 +39,11 @@ char32_t asciiLower(char32_t letter) {
 // The end of the cluster that `offset` falls in, where an edit left it
 // inside one (a combining mark that now follows a letter).
 std::size_t clusterBoundary(std::string_view text, std::size_t offset) {
-    if (offset >= text.size()) {
-        return text.size();
+    if (offset == 0 || offset >= text.size()) {
+        return std::min(offset, text.size());
     }
-    std::size_t at = 0;
-    while (at < offset) {
-        at = nextClusterEnd(text, at);
-    }
-    return at;
+    // The cluster that holds the byte before `offset` ends at or after it.
+    return nextClusterEnd(text, previousClusterStart(text, offset));
 }
 
 }  // namespace
@@ -350,13 +347,16 @@ TerminalLineEditor::Outcome TerminalLineEditor::handleInSearch(const Key& key) {
     }
     const bool control = key.name == Key::Name::Character && key.control && !key.alt;
     if (control && key.character == U'r') {
+        if (search->text.empty()) {
+            search->text = lastSearched;
+        }
         searchFrom(search->found ? *search->found : recallList().size());
         return Outcome::Editing;
     }
     if (control && key.character == U'g') {
         line = search->before.line;
         cursor = search->before.cursor;
-        search.reset();
+        endSearch();
         return Outcome::Editing;
     }
     if (key.name == Key::Name::Backspace && !key.alt) {
@@ -378,13 +378,27 @@ TerminalLineEditor::Outcome TerminalLineEditor::handleInSearch(const Key& key) {
     if (key.name == Key::Name::Resized || key.name == Key::Name::Continued) {
         return handle(key);
     }
-    // Any other key ends the search, and does its work on the line found.
+    // Any other key ends the search, and does its work on the line found;
+    // Up and Down go on from there.
     if (line != search->before.line) {
         undoList.push_back(search->before);
     }
-    search.reset();
+    if (search->found) {
+        if (recalled == recallList().size()) {
+            typed = search->before.line;
+        }
+        recalled = *search->found;
+    }
+    endSearch();
     last = Last::Other;
     return handle(key);
+}
+
+void TerminalLineEditor::endSearch() {
+    if (!search->text.empty()) {
+        lastSearched = std::move(search->text);
+    }
+    search.reset();
 }
 
 void TerminalLineEditor::searchFrom(std::size_t before) {
@@ -438,8 +452,8 @@ void TerminalLineEditor::yank() {
     }
     keepForUndo();
     yankStart = cursor;
-    line.insert(cursor, kills.yank());
-    cursor += kills.yank().size();
+    yankEnd = cursor + kills.yank().size();
+    insert(kills.yank());
     last = Last::Yank;
 }
 
@@ -449,8 +463,9 @@ void TerminalLineEditor::yankEarlier() {
         return;
     }
     const std::string& earlier = kills.yankEarlier();
-    line.replace(yankStart, cursor - yankStart, earlier);
-    cursor = yankStart + earlier.size();
+    line.replace(yankStart, yankEnd - yankStart, earlier);
+    yankEnd = yankStart + earlier.size();
+    cursor = clusterBoundary(line, yankEnd);
     last = Last::Yank;
 }
 

@@ -76,6 +76,7 @@ class TerminalLineEditor : public LineEditor {
     void complete();
     void list(const FileNameCompletion& completion);
     void searchFrom(std::size_t before);
+    void endSearch();
 
     RecallList& recallList();
 
@@ -99,8 +100,13 @@ class TerminalLineEditor : public LineEditor {
     // in `typed` while an earlier one is shown).
     std::size_t recalled = 0;
     std::string typed;
+    // The bytes of the kill yanked last, which Alt-Y replaces.
     std::size_t yankStart = 0;
+    std::size_t yankEnd = 0;
     std::optional<Search> search;
+    // The text of the last search, kept from line to line: Ctrl-R before
+    // any text is typed searches for it again.
+    std::string lastSearched;
     // A key read while a question waited for its answer, handled next.
     std::optional<Key> unread;
 };

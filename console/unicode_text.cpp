@@ -115,6 +115,38 @@ ClusterState afterCodePoint(const ClusterState& state, GraphemeBreak next) {
     return after;
 }
 
+bool isContinuationByte(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U;
+}
+
+// Whether a cluster ends before byte `at` whatever the text before the code
+// point that precedes it: reading forward from any earlier boundary stops
+// there. Only GB11 (a ZWJ in an emoji sequence) and GB12/GB13 (pairs of
+// regional indicators) look further back than that code point.
+bool alwaysBreaksBefore(std::string_view text, std::size_t at) {
+    if (isContinuationByte(text[at])) {
+        return false;
+    }
+    const Utf8Character next = decodeUtf8(text, at);
+    std::size_t before = at - 1;
+    while (before > 0 && at - before < 4 && isContinuationByte(text[before])) {
+        --before;
+    }
+    const Utf8Character last = decodeUtf8(text, before);
+    if (!next.valid || !last.valid || before + last.length != at) {
+        return true;  // an invalid byte is a cluster of its own
+    }
+    const GraphemeBreak lastBreak = graphemeBreak(last.codePoint);
+    const GraphemeBreak nextBreak = graphemeBreak(next.codePoint);
+    if ((lastBreak == GraphemeBreak::zeroWidthJoiner &&
+         nextBreak == GraphemeBreak::extendedPictographic) ||
+        (lastBreak == GraphemeBreak::regionalIndicator &&
+         nextBreak == GraphemeBreak::regionalIndicator)) {
+        return false;
+    }
+    return !continuesWith(ClusterState{lastBreak}, nextBreak);
+}
+
 }  // namespace
 
 Utf8Character decodeUtf8(std::string_view text, std::size_t offset) {
@@ -202,11 +234,19 @@ std::size_t nextClusterEnd(std::string_view text, std::size_t offset) {
 }
 
 std::size_t previousClusterStart(std::string_view text, std::size_t offset) {
-    // Where clusters start depends on all the text before (pairs of regional
-    // indicators), so they are counted from the start.
     offset = std::min(offset, text.size());
-    std::size_t start = 0;
-    for (std::size_t end = nextClusterEnd(text, 0); end < offset; end = nextClusterEnd(text, end)) {
+    if (offset == 0) {
+        return 0;
+    }
+    // Back to the nearest boundary that the text before it cannot move, then
+    // the clusters are counted forward from there.
+    std::size_t from = offset - 1;
+    while (from > 0 && !alwaysBreaksBefore(text, from)) {
+        --from;
+    }
+    std::size_t start = from;
+    for (std::size_t end = nextClusterEnd(text, from); end < offset;
+         end = nextClusterEnd(text, end)) {
         start = end;
     }
     return start;

@@ -29,8 +29,9 @@ void appendUtf8(std::string& text, char32_t codePoint);
 // extended grapheme clusters. An invalid byte is a cluster of its own. An
 // offset past the end is the end; one inside a cluster or a character reads
 // the rest as clusters of their own. Each call takes time in proportion to
-// the text before `offset` (previous) or the cluster (next), whatever the
-// bytes.
+// the cluster (next), or to the text back to the nearest boundary that the
+// text before it cannot move (previous: the cluster, but over a run of
+// regional indicators or of joined emoji, the run), whatever the bytes.
 std::size_t nextClusterEnd(std::string_view text, std::size_t offset);
 std::size_t previousClusterStart(std::string_view text, std::size_t offset);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/key_decoder.h"
+#include "console/line_display.h"
 #include "tests/support/key_script.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/scripted_terminal.h"
@@ -144,6 +145,15 @@ TEST_F(Editor, EachKeyEditsTheLineAndPutsTheCursorAtItsPlace) {
          "X" + accented, 1},
         {"Right over a combining mark", typed(accented) + Keys{home, right, right} + typed("X"),
          accented + "X", 3},
+        {"a letter typed before a lone mark takes it, and the cursor goes after both",
+         typed("\xCC\x81") + Keys{home} + typed("aX"), "a\xCC\x81X", 2},
+        {"a letter yanked before a lone mark takes it too",
+         typed("a") + Keys{ctrl('u')} + typed("\xCC\x81") + Keys{home, ctrl('y')} + typed("X"),
+         "a\xCC\x81X", 2},
+        {"and Alt-Y replaces only the kill yanked",
+         typed("b") + Keys{ctrl('u')} + typed("a") + Keys{ctrl('u')} + typed("\xCC\x81") +
+             Keys{home, ctrl('y'), alt('y')},
+         "b\xCC\x81", 1},
         {"Backspace takes the mark with its letter", typed(accented) + Keys{backspace}, "a", 1},
         {"Delete takes the mark with its letter", typed(accented) + Keys{left, del}, "a", 1},
         {"an emoji with its skin tone is one",
@@ -421,6 +431,14 @@ TEST(Search, CtrlRFindsEarlierLines) {
          typed("mine") + Keys{left, ctrl('r')} + typed("apple") + Keys{ctrl('g')} + typed("!"),
          "min!e"},
         {"no match keeps the line", Keys{ctrl('r')} + typed("zzz"), ""},
+        {"Ctrl-R twice searches for the text of the last search again",
+         Keys{ctrl('r')} + typed("apple") + Keys{ctrl('g'), ctrl('r'), ctrl('r')}, "apple pie"},
+        {"Up after it recalls the line before the one found",
+         Keys{ctrl('r')} + typed("apple") + Keys{up}, "plum jam"},
+        {"Down after it, the line after the one found",
+         Keys{ctrl('r')} + typed("apple") + Keys{down}, "plum tart"},
+        {"and Down from the newest, the line being typed",
+         typed("mine") + Keys{ctrl('r')} + typed("cherry") + Keys{down}, "mine"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -698,6 +716,37 @@ TEST(SmallScreen, AtEachSizeTheLineIsDrawnAndTheCursorOnItsCluster) {
     }
 }
 
+// Each draw writes only what changed; after any edit anywhere in a long
+// line the screen holds what one whole draw of the same line puts there.
+TEST(LineDisplay, DrawingOnlyTheChangesLeavesTheScreenOfAWholeDraw) {
+    const std::string pieces[] = {
+        "a",  " ",   "e\xCC\x81", "\xCC\x81", "\xE6\x97\xA5", "\xF0\x9F\x91\x8D", "\xE2\x80\x8D",
+        "\t", "\xFF"};
+    std::mt19937 random(7);
+    ScriptedTerminal terminal(23, 60);
+    LineDisplay display(terminal);
+    std::string line;
+    for (std::size_t count = 0; count < 300; ++count) {
+        line += pieces[random() % std::size(pieces)];
+    }
+    for (int edit = 0; edit < 200; ++edit) {
+        const std::size_t at = random() % (line.size() + 1);
+        if (random() % 3 == 0) {
+            line.erase(at, random() % 4);
+        } else {
+            line.insert(at, pieces[random() % std::size(pieces)]);
+        }
+        const std::size_t cursor = random() % (line.size() + 1);
+        display.draw("> ", line, cursor);
+        ScriptedTerminal whole(23, 60);
+        LineDisplay(whole).draw("> ", line, cursor);
+        ASSERT_EQ(terminal.screen.allRows(), whole.screen.allRows()) << "edit " << edit;
+        ASSERT_EQ(terminal.screen.cursorRow(), whole.screen.cursorRow());
+        ASSERT_EQ(terminal.screen.cursorColumn(), whole.screen.cursorColumn());
+    }
+    EXPECT_EQ(terminal.screen.faults(), std::vector<std::string>{});
+}
+
 // Any bytes at any size: decoded and edited, nothing reaches the screen
 // outside terminal.h's set and every line begun is ended, whatever the keys.
 TEST(AnyInput, RandomBytesAtRandomSizesNeverBreakTheScreen) {
@@ -717,12 +766,9 @@ TEST(AnyInput, RandomBytesAtRandomSizesNeverBreakTheScreen) {
                                   "\x1b[F",
                                   "\x1b[3~",
                                   "\x1b[1;5D",
-                                  "\x1b"
-                                  "b",
-                                  "\x1b"
-                                  "y",
-                                  "\x1b"
-                                  "u",
+                                  "\033b",
+                                  "\033y",
+                                  "\033u",
                                   "\x7f",
                                   "\x01",
                                   "\x05",

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,6 +124,7 @@ TEST(GraphemeClusters, BreakAsUnicodesTestFileSays) {
         }
         ++cases;
         std::vector<std::size_t> previousStarts;
+        previousStarts.reserve(expectedEnds.size());
         for (const std::size_t end : expectedEnds) {
             previousStarts.push_back(previousClusterStart(text, end));
         }
@@ -160,6 +163,51 @@ TEST(GraphemeClusters, MakeEachInvalidByteOneAndAlwaysMoveOn) {
         ASSERT_LE(end, allBytes.size());
         const std::size_t start = previousClusterStart(allBytes, at + 1);
         ASSERT_LE(start, at);
+    }
+}
+
+TEST(GraphemeClusters, StartWhereCountingFromTheTextsStartSays) {
+    // previousClusterStart looks back only to a boundary nothing before it
+    // can move; in mixes of every kind of code point that the rules treat
+    // apart, and of invalid bytes, it agrees with a count from the start.
+    const std::string pieces[] = {
+        "a",
+        " ",
+        "\r",
+        "\n",
+        utf8(U"\u0301"),      // Extend
+        utf8(U"\u200D"),      // ZWJ
+        utf8(U"\U0001F600"),  // Extended_Pictographic
+        utf8(U"\u2764"),
+        utf8(U"\uFE0F"),
+        utf8(U"\U0001F1E6"),  // Regional_Indicator
+        utf8(U"\u1100"),      // Hangul L, V, T, LV
+        utf8(U"\u1161"),
+        utf8(U"\u11A8"),
+        utf8(U"\uAC00"),
+        utf8(U"\u0600"),  // Prepend
+        utf8(U"\u0903"),  // SpacingMark
+        "\xFF",
+        "\x80",
+        "\xF0\x9F",
+    };
+    std::mt19937 random(29);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        for (int count = 0; count < 24; ++count) {
+            text += pieces[piece(random)];
+        }
+        std::size_t start = 0;
+        std::size_t end = nextClusterEnd(text, 0);
+        for (std::size_t offset = 1; offset <= text.size(); ++offset) {
+            if (offset > end) {
+                start = end;
+                end = nextClusterEnd(text, end);
+            }
+            ASSERT_EQ(previousClusterStart(text, offset), start)
+                << "at " << offset << " of " << ::testing::PrintToString(text);
+        }
     }
 }
 
