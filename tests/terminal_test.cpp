@@ -794,7 +794,7 @@ TEST_F(Terminal, ALongLineIsEditedThroughResizesToAnySize) {
         keys({"Home"});
         type("<");
         keys({"End"});
-        line.insert(0, "<");
+        line = "<" + line;
         if (size.columns == 20) {
             // Drawn again at this width, the "<" in its place.
             ASSERT_TRUE(waitFor("You: <word0 word1")) << screen();
@@ -841,22 +841,23 @@ TEST_F(Terminal, CtrlCIgnoredByTheCallerStaysIgnored) {
 }
 
 // Without a terminal type that can draw the line, lines are read plainly:
-// the bytes of a key reach the line as they are, as from a pipe.
-TEST_F(Terminal, ADumbOrUnnamedTerminalIsReadPlainly) {
-    for (const std::string environment : {"export TERM=dumb; ", "unset TERM; "}) {
-        SCOPED_TRACE(environment);
-        startProgram(environment);
-        enterChatWithFriendlyBot();
-        type("ab");
-        keys({"Left"});
-        type("c");
-        keys({"Enter"});
-        ASSERT_TRUE(waitFor("\nBot")) << screen();
-        EXPECT_EQ(savedUserLines(), std::vector<std::string>{"ab\033[Dc"});
-        tmux({"kill-server"});
-        std::filesystem::remove(scratch.path() / "log.txt");
-    }
+// the bytes of a key reach the line as they are, as from a pipe. Each
+// environment gets a tmux server of its own.
+class PlainTerminal : public Terminal, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PlainTerminal, ReadsKeysAsTheirBytes) {
+    startProgram(GetParam());
+    enterChatWithFriendlyBot();
+    type("ab");
+    keys({"Left"});
+    type("c");
+    keys({"Enter"});
+    ASSERT_TRUE(waitFor("\nBot")) << screen();
+    EXPECT_EQ(savedUserLines(), std::vector<std::string>{"ab\033[Dc"});
 }
+
+INSTANTIATE_TEST_SUITE_P(DumbOrUnnamed, PlainTerminal,
+                         ::testing::Values("export TERM=dumb; ", "unset TERM; "));
 
 }  // namespace
 }  // namespace verantis
