@@ -32,6 +32,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/history_entries.h"
@@ -479,21 +480,25 @@ void tabInACrowdedFolder(const ScratchDir& scratch) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: ratios <startup baseline program>\n";
+    // "tab" after the baseline times Tab alone, while working on it.
+    const bool tabOnly = argc == 3 && std::string_view(argv[2]) == "tab";
+    if (argc != 2 && !tabOnly) {
+        std::cerr << "usage: ratios <startup baseline program> [tab]\n";
         return 2;
     }
     // Found before the scratch folder becomes the current one.
     const std::string baseline = std::filesystem::absolute(argv[1]).string();
     ScratchDir scratch;
     std::cout << "ratio against its baseline, measured in this run\n";
-    historyFigures(scratch);
-    crowdedFolder(scratch);
-    tmpfsSaves();
-    historyView(scratch);
-    replyLatency(scratch);
-    startup(scratch, baseline);
-    startupAtATerminal(scratch, baseline);
+    if (!tabOnly) {
+        historyFigures(scratch);
+        crowdedFolder(scratch);
+        tmpfsSaves();
+        historyView(scratch);
+        replyLatency(scratch);
+        startup(scratch, baseline);
+        startupAtATerminal(scratch, baseline);
+    }
     tabInACrowdedFolder(scratch);
     std::cout << (allMet ? "all goals met\n" : "some goals NOT MET\n");
     return allMet ? 0 : 1;
