@@ -480,12 +480,14 @@ void tabInACrowdedFolder(const ScratchDir& scratch) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: ratios <startup baseline program> | ratios --tmpfs-saves\n";
+    // "tab" after the baseline times Tab alone, and --tmpfs-saves the saves
+    // on tmpfs alone, while working on them.
+    const bool tabOnly = argc == 3 && std::string_view(argv[2]) == "tab";
+    if (argc != 2 && !tabOnly) {
+        std::cerr << "usage: ratios <startup baseline program> [tab] | ratios --tmpfs-saves\n";
         return 2;
     }
     if (std::string_view(argv[1]) == "--tmpfs-saves") {
-        // Only the tmpfs saves, for work on the save's own calls.
         tmpfsSaves();
         return allMet ? 0 : 1;
     }
@@ -493,13 +495,15 @@ int main(int argc, char** argv) {
     const std::string baseline = std::filesystem::absolute(argv[1]).string();
     ScratchDir scratch;
     std::cout << "ratio against its baseline, measured in this run\n";
-    historyFigures(scratch);
-    crowdedFolder(scratch);
-    tmpfsSaves();
-    historyView(scratch);
-    replyLatency(scratch);
-    startup(scratch, baseline);
-    startupAtATerminal(scratch, baseline);
+    if (!tabOnly) {
+        historyFigures(scratch);
+        crowdedFolder(scratch);
+        tmpfsSaves();
+        historyView(scratch);
+        replyLatency(scratch);
+        startup(scratch, baseline);
+        startupAtATerminal(scratch, baseline);
+    }
     tabInACrowdedFolder(scratch);
     std::cout << (allMet ? "all goals met\n" : "some goals NOT MET\n");
     return allMet ? 0 : 1;

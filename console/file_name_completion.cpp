@@ -1,9 +1,8 @@
 #include "console/file_name_completion.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
+#include "console/folder_names.h"
 #include "console/unicode_text.h"
 
 namespace verantis {
@@ -16,12 +15,6 @@ bool continuesCharacter(char byte) {
 
 // What a save adds to the name typed.
 constexpr std::string_view savedEnding = ".txt";
-
-// Paths are built from UTF-8 on every platform: a narrow path is the ANSI
-// code page's on Windows.
-std::filesystem::path pathOf(std::string_view utf8) {
-    return {std::u8string(utf8.begin(), utf8.end())};
-}
 
 // Whether a name holds a control character (C0, DEL or, in UTF-8, C1): a
 // newline or an escape sequence, which a line cannot hold or a screen show.
@@ -53,11 +46,6 @@ std::string shownName(std::string_view name) {
     return shown;
 }
 
-std::string utf8Of(const std::filesystem::path& path) {
-    const std::u8string utf8 = path.u8string();
-    return {utf8.begin(), utf8.end()};
-}
-
 }  // namespace
 
 FileNameCompletion::FileNameCompletion(std::string_view typed) {
@@ -65,40 +53,33 @@ FileNameCompletion::FileNameCompletion(std::string_view typed) {
     const std::size_t nameAt = slash == std::string_view::npos ? 0 : slash + 1;
     folder = typed.substr(0, nameAt);
     start = typed.substr(nameAt);
-    // Each entry's name is compared with the start in the platform's own
-    // form first, without a path or a string made for it: a folder of
-    // 100,000 names is read fast, and only the names that begin with the
-    // start are converted and looked at.
-    using Native = std::filesystem::path::string_type;
-    const Native nativeStart = pathOf(start).native();
-    const Native separators = std::filesystem::path(u8"/").native() +
-                              std::filesystem::path(u8"/").make_preferred().native();
-    std::error_code error;
-    std::filesystem::directory_iterator entry(pathOf(folder.empty() ? "." : folder), error);
-    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-        const Native& native = entry->path().native();
-        const std::size_t separator = native.find_last_of(separators);
-        const std::size_t nameStart = separator == Native::npos ? 0 : separator + 1;
-        if (native.compare(nameStart, nativeStart.size(), nativeStart) != 0) {
+    // Each name is compared with the start before anything else: of a folder
+    // of 100,000 names, only the few that match are looked at further.
+    FolderNames entries(folder);
+    while (entries.next()) {
+        const std::string_view entryName = entries.name();
+        if (!entryName.starts_with(start) || holdsControl(entryName)) {
             continue;
         }
-        std::string name = utf8Of(entry->path().filename());
-        if (holdsControl(name)) {
-            continue;
-        }
-        // A folder that cannot be looked at (a broken link) is taken as a
-        // file.
-        std::error_code notKnown;
-        if (entry->is_directory(notKnown)) {
+        std::string name(entryName);
+        if (entries.isFolder()) {
             name += '/';
         } else if (name.size() > savedEnding.size() && name.ends_with(savedEnding)) {
             name.resize(name.size() - savedEnding.size());
+            // A start that reaches into the ending ("a.t" of "a.txt") does
+            // not match the name offered ("a").
+            if (!std::string_view(name).starts_with(start)) {
+                continue;
+            }
         } else {
             continue;
         }
-        if (name.compare(0, start.size(), start) == 0) {
-            names.push_back(std::move(name));
-        }
+        names.push_back(std::move(name));
+    }
+    // Names read before a failure are not all the folder's: one of them
+    // completed as the only match might not be.
+    if (entries.failed()) {
+        names.clear();
     }
     std::sort(names.begin(), names.end());
 }

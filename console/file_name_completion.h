@@ -19,7 +19,8 @@ class FileNameCompletion {
     // lists them.
     static constexpr std::size_t listedUnasked = 100;
 
-    // Reads the folder now; one that cannot be read has no matches.
+    // Reads the folder now (FolderNames); one that cannot be read, or not to
+    // its end, has no matches.
     explicit FileNameCompletion(std::string_view typed);
 
     // The names in the folder that begin with the start typed, as they are

@@ -103,6 +103,22 @@ TEST_F(CompletionFolder, ListsInColumnsDownThenAcrossThatFitTheScreen) {
     EXPECT_EQ(list.listing(0), "a\nbb\nccc\ndddd\neeeee\n");
 }
 
+// A link is offered as what it leads to, which the listing of a folder does
+// not tell: a folder's link with its '/'; one that leads nowhere as a file,
+// which a save would write.
+TEST_F(CompletionFolder, OffersALinkAsWhatItLeadsTo) {
+    try {
+        std::filesystem::create_directory_symlink("docs", "linked");
+        std::filesystem::create_symlink("a.txt", "linked-file.txt");
+        std::filesystem::create_symlink("gone", "linked-nowhere.txt");
+    } catch (const std::filesystem::filesystem_error&) {
+        GTEST_SKIP() << "this platform makes no link here";
+    }
+    EXPECT_EQ(FileNameCompletion("linked").matches(),
+              (Names{"linked-file", "linked-nowhere", "linked/"}));
+    EXPECT_EQ(FileNameCompletion("linked/").matches(), (Names{"x", "y"}));
+}
+
 // Columns are as wide as the names are on the screen: two columns for each
 // character of Chinese, none for a combining accent.
 TEST_F(CompletionFolder, ColumnsAreAsWideAsTheNamesOnTheScreen) {
