@@ -321,6 +321,22 @@ void historyView(const ScratchDir& scratch) {
                std::to_string(median(cats) * 1e3).substr(0, 5) + " ms");
 }
 
+// Puts 100,000 empty files other-N.txt into `folder`; false, and the goals
+// not met, where it cannot.
+bool fillWithOtherFiles(const std::filesystem::path& folder) {
+    for (int i = 0; i < 100'000; ++i) {
+        const std::string name = (folder / ("other-" + std::to_string(i) + ".txt")).string();
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            std::cerr << "cannot fill the crowded folder\n";
+            allMet = false;
+            return false;
+        }
+        ::close(fd);
+    }
+    return true;
+}
+
 // A short conversation saved, in turn, beside 100,000 other files and in an
 // empty folder: a save's cost must not grow with its folder.
 void crowdedFolder(const ScratchDir& scratch) {
@@ -328,15 +344,8 @@ void crowdedFolder(const ScratchDir& scratch) {
     const std::filesystem::path crowded = scratch.path() / "crowded";
     std::filesystem::create_directory(empty);
     std::filesystem::create_directory(crowded);
-    for (int i = 0; i < 100'000; ++i) {
-        const std::string name = (crowded / ("other-" + std::to_string(i) + ".txt")).string();
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            std::cerr << "cannot fill the crowded folder\n";
-            allMet = false;
-            return;
-        }
-        ::close(fd);
+    if (!fillWithOtherFiles(crowded)) {
+        return;
     }
     const ChatHistory<std::string> history = filledHistory(20);
     std::vector<double> inCrowded;
@@ -442,15 +451,8 @@ double secondsOfTab(TerminalSession& session) {
 void tabInACrowdedFolder(const ScratchDir& scratch) {
     const std::filesystem::path crowded = scratch.path() / "crowded-tab";
     std::filesystem::create_directory(crowded);
-    for (int i = 0; i < 100'000; ++i) {
-        const std::string name = (crowded / ("other-" + std::to_string(i) + ".txt")).string();
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            std::cerr << "cannot fill the crowded folder\n";
-            allMet = false;
-            return;
-        }
-        ::close(fd);
+    if (!fillWithOtherFiles(crowded)) {
+        return;
     }
     ScratchDir::write(crowded / "unique-name.txt", "");
     std::vector<double> ours;

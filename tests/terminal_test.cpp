@@ -135,6 +135,42 @@ class Terminal : public ::testing::Test {
         ASSERT_TRUE(waitFor("You: ")) << screen();
     }
 
+    // One chat line: typed, then keys ("pause" waits a moment), then typed
+    // again, and what it must be saved as.
+    struct LineCase {
+        const char* what;
+        std::string before;
+        std::vector<std::string> keys;
+        std::string after;
+        std::string saved;
+    };
+
+    // Enters each case as a chat line, one after another, then saves the
+    // conversation and compares each line saved.
+    template <std::size_t count>
+    void enterAndCompareSaved(const LineCase (&cases)[count]) {
+        int replies = 0;
+        for (const LineCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            type(c.before);
+            for (const std::string& key : c.keys) {
+                if (key == "pause") {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                } else {
+                    keys({key});
+                }
+            }
+            type(c.after);
+            keys({"Enter"});
+            ASSERT_TRUE(waitFor("\nBot", ++replies)) << screen();
+        }
+        const std::vector<std::string> saved = savedUserLines();
+        ASSERT_EQ(saved.size(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(saved[i], cases[i].saved) << cases[i].what;
+        }
+    }
+
     // Leaves the chat, saves the conversation as log.txt, exits, and returns
     // the lines the user typed, as saved.
     std::vector<std::string> savedUserLines() {
@@ -314,13 +350,7 @@ TEST_F(Terminal, KeysMoveByWordDeleteOrAreIgnoredAndNoSequenceIsTyped) {
     startProgram();
     enterChatWithFriendlyBot();
     const std::string acute = "\xCC\x81";  // U+0301, combining
-    const struct {
-        const char* what;
-        std::string before;
-        std::vector<std::string> keys;
-        std::string after;
-        std::string saved;
-    } cases[] = {
+    const LineCase cases[] = {
         {"Ctrl-B and Ctrl-F", "ac", {"C-b", "C-b", "C-f"}, "b", "abc"},
         {"Alt-B and Alt-F", "ab cd", {"M-b", "M-b", "M-f"}, "X", "abX cd"},
         {"Ctrl-Left", "ab cd", {"C-Left"}, "X", "ab Xcd"},
@@ -360,26 +390,7 @@ TEST_F(Terminal, KeysMoveByWordDeleteOrAreIgnoredAndNoSequenceIsTyped) {
          "x",
          "cafxe" + acute + "s"},
     };
-    int replies = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        type(c.before);
-        for (const std::string& key : c.keys) {
-            if (key == "pause") {
-                std::this_thread::sleep_for(300ms);
-            } else {
-                keys({key});
-            }
-        }
-        type(c.after);
-        keys({"Enter"});
-        ASSERT_TRUE(waitFor("\nBot", ++replies)) << screen();
-    }
-    const std::vector<std::string> saved = savedUserLines();
-    ASSERT_EQ(saved.size(), std::size(cases));
-    for (std::size_t i = 0; i < saved.size(); ++i) {
-        EXPECT_EQ(saved[i], cases[i].saved) << cases[i].what;
-    }
+    enterAndCompareSaved(cases);
 }
 
 // Kills in a row are one kill, which Ctrl-Y brings back whole: a kill of what
@@ -719,33 +730,12 @@ TEST_F(Terminal, AnEmojiAndAWideNameAreEditedWholeAndSavedAsTyped) {
     ASSERT_TRUE(waitFor("Select (1-2): ")) << screen();
     keys({"1", "Enter"});
     ASSERT_TRUE(waitFor("You: ")) << screen();
-    const struct {
-        const char* what;
-        std::string before;
-        std::vector<std::string> keys;
-        std::string after;
-        std::string saved;
-    } cases[] = {
+    const LineCase cases[] = {
         {"Left over an emoji", "a" + rocket + "c", {"Left", "Left"}, "b", "ab" + rocket + "c"},
         {"Backspace over an emoji with its tone", "o" + thumbWithTone, {"BSpace"}, "k", "ok"},
         {"an emoji kept", "go " + rocket, {}, "!", "go " + rocket + "!"},
     };
-    int replies = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        type(c.before);
-        for (const std::string& key : c.keys) {
-            keys({key});
-        }
-        type(c.after);
-        keys({"Enter"});
-        ASSERT_TRUE(waitFor("\nBot", ++replies)) << screen();
-    }
-    const std::vector<std::string> saved = savedUserLines();
-    ASSERT_EQ(saved.size(), std::size(cases));
-    for (std::size_t i = 0; i < saved.size(); ++i) {
-        EXPECT_EQ(saved[i], cases[i].saved) << cases[i].what;
-    }
+    enterAndCompareSaved(cases);
 }
 
 // A paste is typed text: its Tab stays in the line, never a completion, and
