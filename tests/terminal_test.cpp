@@ -784,7 +784,7 @@ TEST_F(Terminal, ALongLineIsEditedThroughResizesToAnySize) {
         keys({"Home"});
         type("<");
         keys({"End"});
-        line = "<" + line;
+        line.insert(line.begin(), '<');
         if (size.columns == 20) {
             // Drawn again at this width, the "<" in its place.
             ASSERT_TRUE(waitFor("You: <word0 word1")) << screen();
