@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "console/whole_console_write.h"
+
 namespace verantis {
 
 namespace {
@@ -59,15 +61,7 @@ void ConsoleCursorWriter::writeText(std::wstring_view text) {
     if (text.empty()) {
         return;
     }
-    while (!text.empty()) {
-        DWORD written = 0;
-        if (::WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written,
-                            nullptr) == 0 ||
-            written == 0) {
-            break;
-        }
-        text.remove_prefix(written);
-    }
+    writeWholeToConsole(console, text);
     CONSOLE_SCREEN_BUFFER_INFO info{};
     wrapped = ::GetConsoleScreenBufferInfo(console, &info) != 0 && info.dwCursorPosition.X == 0 &&
               info.dwCursorPosition.Y > 0;

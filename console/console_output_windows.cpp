@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/console_output.h"
+#include "console/whole_console_write.h"
 
 namespace verantis {
 
@@ -85,17 +86,7 @@ class ConsoleBuffer : public std::streambuf {
         }
         wide.resize(static_cast<std::size_t>(size));
         ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), size);
-        const wchar_t* next = wide.data();
-        DWORD left = static_cast<DWORD>(wide.size());
-        while (left > 0) {
-            DWORD done = 0;
-            if (::WriteConsoleW(console, next, left, &done, nullptr) == 0 || done == 0) {
-                return false;
-            }
-            next += done;
-            left -= done;
-        }
-        return true;
+        return writeWholeToConsole(console, wide);
     }
 
     HANDLE console;

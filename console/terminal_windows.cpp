@@ -24,6 +24,7 @@
 #include "console/line_editor.h"
 #include "console/terminal.h"
 #include "console/terminal_line_editor.h"
+#include "console/whole_console_write.h"
 
 namespace verantis {
 
@@ -119,16 +120,7 @@ class ConsoleTerminal : public Terminal {
             cursorWriter.write(wide);
             return;
         }
-        std::wstring_view left = wide;
-        while (!left.empty()) {
-            DWORD written = 0;
-            if (::WriteConsoleW(screen, left.data(), static_cast<DWORD>(left.size()), &written,
-                                nullptr) == 0 ||
-                written == 0) {
-                return;
-            }
-            left.remove_prefix(written);
-        }
+        writeWholeToConsole(screen, wide);
     }
 
     // The columns are the buffer's, where its rows wrap, the rows those of
